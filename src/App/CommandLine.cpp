@@ -1,0 +1,63 @@
+#include "App/CommandLine.h"
+
+#include <cstdlib>
+
+namespace {
+bool ToNumber(const std::string& s, double& out) {
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return end && *end == '\0' && !s.empty();
+}
+}  // namespace
+
+const char* CommandLine::Usage() {
+    return "usage: rhythmora [--headless] [--frames N] [--data-dir DIR] [--fixed-delta SECONDS]\n"
+           "                 [--screenshot PATH [--after SECONDS]]\n";
+}
+
+CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
+    CommandLine c;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* what) -> std::optional<std::string> {
+            if (i + 1 >= args.size()) {
+                c.error = std::string(a) + " needs " + what;
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+        double num = 0;
+        if (a == "--headless") {
+            c.headless = true;
+        } else if (a == "--help" || a == "-h") {
+            c.help = true;
+        } else if (a == "--frames") {
+            auto v = value("a frame count");
+            if (!v) return c;
+            if (!ToNumber(*v, num) || num < 1) return c.error = "bad frame count: " + *v, c;
+            c.frames = static_cast<long long>(num);
+        } else if (a == "--data-dir") {
+            auto v = value("a folder");
+            if (!v) return c;
+            c.dataDir = *v;
+        } else if (a == "--fixed-delta") {
+            auto v = value("seconds");
+            if (!v) return c;
+            if (!ToNumber(*v, num) || num <= 0 || num > 1) return c.error = "bad fixed delta: " + *v, c;
+            c.fixedDelta = num;
+        } else if (a == "--screenshot") {
+            auto v = value("a file path");
+            if (!v) return c;
+            c.screenshotPath = *v;
+        } else if (a == "--after") {
+            auto v = value("seconds");
+            if (!v) return c;
+            if (!ToNumber(*v, num) || num < 0) return c.error = "bad --after value: " + *v, c;
+            c.screenshotAfter = num;
+        } else {
+            c.error = "unknown option: " + a;
+            return c;
+        }
+    }
+    return c;
+}

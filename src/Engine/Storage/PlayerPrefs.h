@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+
+namespace Engine {
+
+// The persistent key/value preference store: an SQLite database in the persistent data folder,
+// one row per key. Every set is committed before it returns, so a killed process leaves each
+// key at its old or its new value.
+class PlayerPrefs {
+public:
+    static int GetInt(const std::string& key, int defaultValue = 0);
+    static float GetFloat(const std::string& key, float defaultValue = 0.0f);
+    static std::string GetString(const std::string& key, const std::string& defaultValue = "");
+    static void SetInt(const std::string& key, int value);
+    static void SetFloat(const std::string& key, float value);
+    static void SetString(const std::string& key, const std::string& value);
+    static bool HasKey(const std::string& key);
+    static void DeleteKey(const std::string& key);
+    static void DeleteAll();
+    static void Save();
+
+    // Opens the store at a file (default: persistentDataPath + "/prefs.db"). Called lazily on first use.
+    static bool Open(const std::string& dbPath = "");
+    static void Close();
+    static const std::string& path();
+};
+
+}  // namespace Engine
