@@ -9,7 +9,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Resources/Resources.h"
 
-namespace Test {
+namespace rhtest {
 
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "rhythmora-test-XXXXXX").string();
@@ -69,4 +69,4 @@ bool LogCapture::Contains(const std::string& text) const {
     return false;
 }
 
-}  // namespace Test
+}  // namespace rhtest

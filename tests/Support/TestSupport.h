@@ -9,7 +9,7 @@
 #include "Engine/Core/App.h"
 #include "Engine/Platform/HeadlessPlatform.h"
 
-namespace Test {
+namespace rhtest {
 
 // A fresh temporary folder, removed with the object.
 class TempDir {
@@ -53,4 +53,7 @@ private:
     int id_;
 };
 
-}  // namespace Test
+}  // namespace rhtest
+
+// Inside a TEST_F body `Test` names gtest's base class, so write rhtest::LogCapture there.
+namespace Test = rhtest;
