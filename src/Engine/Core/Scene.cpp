@@ -14,13 +14,20 @@ Scene::~Scene() {
     objects_.clear();
 }
 
-void Scene::Adopt(std::unique_ptr<SceneObject> o) { objects_.push_back(std::move(o)); }
+void Scene::Adopt(std::unique_ptr<SceneObject> o) {
+    o->sceneIndex_ = objects_.size();
+    objects_.push_back(std::move(o));
+}
 
 std::unique_ptr<SceneObject> Scene::Release(SceneObject* o) {
-    auto it = std::find_if(objects_.begin(), objects_.end(), [o](auto& p) { return p.get() == o; });
-    if (it == objects_.end()) return nullptr;
-    std::unique_ptr<SceneObject> out = std::move(*it);
-    objects_.erase(it);
+    size_t i = o->sceneIndex_;
+    if (i >= objects_.size() || objects_[i].get() != o) return nullptr;
+    std::unique_ptr<SceneObject> out = std::move(objects_[i]);
+    if (i + 1 != objects_.size()) {
+        objects_[i] = std::move(objects_.back());
+        objects_[i]->sceneIndex_ = i;
+    }
+    objects_.pop_back();
     auto r = std::find(roots_.begin(), roots_.end(), o->transform());
     if (r != roots_.end()) roots_.erase(r);
     return out;

@@ -81,6 +81,7 @@ private:
 
     Transform* transform_ = nullptr;
     Scene* scene_ = nullptr;
+    size_t sceneIndex_ = 0;  // slot in the owning scene's list, for constant-time removal
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyPending_ = false;
