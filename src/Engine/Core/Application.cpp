@@ -1,13 +1,18 @@
 #include "Engine/Core/Application.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "Engine/Core/App.h"
 #include "Engine/Core/Log.h"
+
+extern char** environ;
 
 namespace Engine {
 namespace {
@@ -57,6 +62,42 @@ NetworkReachability Application::internetReachability() {
     if (!App::Exists()) return NetworkReachability::ReachableViaLocalAreaNetwork;
     return App::Current().platform().networkReachable() ? NetworkReachability::ReachableViaLocalAreaNetwork
                                                         : NetworkReachability::NotReachable;
+}
+
+namespace {
+std::function<bool(const std::string&)>& Opener() {
+    static std::function<bool(const std::string&)> o;
+    return o;
+}
+bool SafeUrl(const std::string& url) {
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return false;
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f || c == '"' || c == '\\' || c == '`') return false;
+    return true;
+}
+}  // namespace
+
+void Application::SetUrlOpener(std::function<bool(const std::string&)> opener) { Opener() = std::move(opener); }
+
+bool Application::OpenURL(const std::string& url) {
+    if (!SafeUrl(url)) {
+        Log::Warning("Application", "refused to open address '", url, "'");
+        return false;
+    }
+    if (Opener()) return Opener()(url);
+    // The address goes to xdg-open as one argument; no shell ever sees it.
+    pid_t pid = 0;
+    char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+        Log::Warning("Application", "no URL opener available");
+        return false;
+    }
+    // Reap the opener when it exits so it does not linger as a zombie.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return true;
 }
 
 bool Application::isHeadless() { return !App::Exists() || App::Current().platform().headless(); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace Engine {
@@ -26,6 +27,10 @@ public:
     static inline RuntimePlatform platform = RuntimePlatform::LinuxPlayer;
 
     static NetworkReachability internetReachability();
+    // Opens an http(s) address in the system's browser or store app, without a shell.
+    // Tests replace the opener to see what would have opened.
+    static bool OpenURL(const std::string& url);
+    static void SetUrlOpener(std::function<bool(const std::string&)> opener);
     static bool isHeadless();
     static void Quit();
 };

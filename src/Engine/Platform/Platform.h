@@ -34,6 +34,9 @@ public:
     virtual Rect safeArea() const { return {0, 0, float(screenWidth()), float(screenHeight())}; }
     virtual bool networkReachable() const { return true; }
 
+    // Rumble of a connected game controller; false when there is none.
+    virtual bool Vibrate(int /*milliseconds*/) { return false; }
+
     // Rendering and audio backends attach here in their own modules.
     virtual void Present() {}
 };

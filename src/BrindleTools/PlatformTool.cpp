@@ -1,0 +1,32 @@
+#include "BrindleTools/PlatformTool.h"
+
+#include <cctype>
+
+#include "App/Config/GameConfig.h"
+#include "BrindleTools/AndroidTool.h"
+#include "Engine/Core/Application.h"
+#include "Engine/Core/Log.h"
+
+namespace BrindleTools {
+
+void PlatformTool::Application_link(const std::string& pkgName, const std::string& marketPkg) {
+    AndroidTool::Application_link(pkgName, marketPkg);
+}
+
+void PlatformTool::RateForUs() { Application_link(GameConfig::appPackageId, "com.android.vending"); }
+
+bool PlatformTool::InstalledApk(const std::string& pkgName) { return AndroidTool::InstalledApk(pkgName); }
+
+void IOSTool::Application_link(const std::string& appId) {
+    // Store app ids are numbers; anything else would change the address.
+    bool digits = !appId.empty();
+    for (char c : appId) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+    if (!digits) {
+        Engine::Log::Warning("IOSTool", "refused store link for app id '", appId, "'");
+        return;
+    }
+    // A device opens the itms-apps form in the store app; a desktop browser takes the https form.
+    Engine::Application::OpenURL("https://apps.apple.com/app/id" + appId + "?action=write-review");
+}
+
+}  // namespace BrindleTools

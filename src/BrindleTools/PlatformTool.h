@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+
+namespace BrindleTools {
+
+// The game's platform-neutral front to store links and the installed-app check.
+class PlatformTool {
+public:
+    static void Application_link(const std::string& pkgName, const std::string& marketPkg);
+    // The store page of this game.
+    static void RateForUs();
+    static bool InstalledApk(const std::string& pkgName);
+};
+
+// The same operations for an iOS build: never installed, store links to the review page.
+class IOSTool {
+public:
+    static bool InstalledApk(const std::string&) { return false; }
+    static void Application_link(const std::string& appId);
+};
+
+}  // namespace BrindleTools
