@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-JOBS="${JOBS:-2}"
+JOBS="${JOBS:-$(nproc)}"
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$JOBS" --target rhythmora
 exec ./build/release/bin/rhythmora "$@"
