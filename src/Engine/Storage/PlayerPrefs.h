@@ -19,10 +19,15 @@ public:
     static void DeleteAll();
     static void Save();
 
-    // Opens the store at a file (default: persistentDataPath + "/prefs.db"). Called lazily on first use.
+    // Opens the store at a file (default: persistentDataPath + "/prefs.db"). Called lazily on first use;
+    // the default store follows the data folder when it changes. A file that cannot be opened or read
+    // is moved aside as "<file>.corrupt" and the store starts empty (false only if even that failed).
     static bool Open(const std::string& dbPath = "");
     static void Close();
     static const std::string& path();
+    // False while the store runs from memory only (its file could neither be opened nor replaced):
+    // values set then last until the process ends.
+    static bool IsPersistent();
 };
 
 }  // namespace Engine
