@@ -4,10 +4,13 @@
 #include <vector>
 
 #include "App/CommandLine.h"
+#include "Engine/Anim/KidAnimations.h"
 #include "Engine/Core/App.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Platform/HeadlessPlatform.h"
+#include "Engine/Render/RenderSystem.h"
+#include "Engine/Render/SdlPlatform.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -25,11 +28,38 @@ int main(int argc, char** argv) {
                                                                    : cl.dataDir);
     Engine::Log::OpenFile(Engine::Application::persistentDataPath() + "/rhythmora.log");
 
-    // The windowed platform arrives with the renderer; until then every run is headless.
-    auto platform = std::make_unique<Engine::HeadlessPlatform>(cl.fixedDelta);
+    if (cl.headless && !cl.screenshotPath.empty()) {
+        std::fprintf(stderr, "rhythmora: --screenshot needs a window; drop --headless\n");
+        return 2;
+    }
+    std::unique_ptr<Engine::Platform> platform;
+    if (cl.headless) {
+        platform = std::make_unique<Engine::HeadlessPlatform>(cl.fixedDelta);
+    } else {
+        std::string error;
+        platform = Engine::SdlPlatform::Create({}, &error);
+        if (!platform) {
+            std::fprintf(stderr, "rhythmora: %s (run with --headless to play without a window)\n",
+                         error.c_str());
+            return 1;
+        }
+    }
     Engine::App app(std::move(platform));
-    long long frames = cl.frames > 0 ? cl.frames : 600;
+    Engine::KidAnimations::Register();
+    auto& renderer = app.GetSystem<Engine::RenderSystem>();
+    int exitCode = 0;
+    if (!cl.screenshotPath.empty()) {
+        renderer.RequestScreenshot(cl.screenshotPath, cl.screenshotAfter, [&](bool ok) {
+            exitCode = ok ? 0 : 1;
+            app.RequestQuit();
+        });
+    }
+    long long frames = cl.frames > 0 ? cl.frames : (cl.headless ? 600 : -1);
     long long ran = app.Run(frames);
-    Engine::Log::Info("App", "ran ", ran, " frames headless");
-    return 0;
+    if (renderer.screenshotPending()) {
+        std::fprintf(stderr, "rhythmora: stopped before the screenshot was due\n");
+        exitCode = 1;
+    }
+    Engine::Log::Info("App", "ran ", ran, " frames", cl.headless ? " headless" : "");
+    return exitCode;
 }

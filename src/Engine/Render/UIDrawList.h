@@ -43,6 +43,20 @@ public:
         const int idx[6] = {0, 1, 2, 0, 2, 3};
         for (int i : idx) cmd->vertices.push_back({pos[i], uv[i], c});
     }
+
+    // The vertex list to append triangles to (three vertices each): the last command's when its
+    // texture and clip match, else a new command's.
+    std::vector<UIVertex>& TriangleTarget(const std::shared_ptr<Texture>& tex, bool clip = false, Rect clipRect = {},
+                                          bool alphaTexture = false) {
+        UIDrawCommand* cmd = commands.empty() ? nullptr : &commands.back();
+        if (!cmd || cmd->texture != tex || cmd->clip != clip || cmd->alphaTexture != alphaTexture ||
+            (clip && (cmd->clipRect.x != clipRect.x || cmd->clipRect.y != clipRect.y ||
+                      cmd->clipRect.width != clipRect.width || cmd->clipRect.height != clipRect.height))) {
+            commands.push_back({tex, {}, clip, clipRect, alphaTexture});
+            cmd = &commands.back();
+        }
+        return cmd->vertices;
+    }
 };
 
 }  // namespace Engine

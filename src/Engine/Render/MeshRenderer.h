@@ -1,0 +1,18 @@
+#pragma once
+#include "Engine/Render/Renderer.h"
+
+namespace Engine {
+
+class MeshFilter;
+
+// Draws the mesh of the MeshFilter on its object with its material.
+class MeshRenderer : public Renderer {
+public:
+    MeshRenderer() = default;
+    explicit MeshRenderer(std::shared_ptr<Material> m) { setSharedMaterial(std::move(m)); }
+
+    Bounds bounds() const override;
+    void Collect(const RenderView& view, std::vector<DrawItem>& out) override;
+};
+
+}  // namespace Engine

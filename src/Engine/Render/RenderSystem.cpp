@@ -1,0 +1,301 @@
+#include "Engine/Render/RenderSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "Engine/Core/Application.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Core/SceneObject.h"
+#include "Engine/Core/Time.h"
+#include "Engine/Render/Camera.h"
+#include "Engine/Render/GlBackend.h"
+#include "Engine/Render/GraphicsSurface.h"
+#include "Engine/Render/Light.h"
+#include "Engine/Render/Material.h"
+#include "Engine/Render/RenderSettings.h"
+#include "Engine/Render/Renderer.h"
+
+namespace Engine {
+namespace {
+template <class T>
+void AddUnique(std::vector<T*>& v, T* x) {
+    if (std::find(v.begin(), v.end(), x) == v.end()) v.push_back(x);
+}
+template <class T>
+void RemoveKeepOrder(std::vector<T*>& v, T* x) {
+    auto it = std::find(v.begin(), v.end(), x);
+    if (it != v.end()) v.erase(it);
+}
+
+struct Frustum {
+    Vector4 planes[6];
+    explicit Frustum(const Matrix4x4& m) {
+        for (int i = 0; i < 3; ++i) {
+            planes[2 * i] = {m(3, 0) + m(i, 0), m(3, 1) + m(i, 1), m(3, 2) + m(i, 2), m(3, 3) + m(i, 3)};
+            planes[2 * i + 1] = {m(3, 0) - m(i, 0), m(3, 1) - m(i, 1), m(3, 2) - m(i, 2), m(3, 3) - m(i, 3)};
+        }
+    }
+    bool Intersects(const Bounds& b) const {
+        for (const Vector4& p : planes) {
+            float r =
+                std::fabs(p.x) * b.extents.x + std::fabs(p.y) * b.extents.y + std::fabs(p.z) * b.extents.z;
+            if (p.x * b.center.x + p.y * b.center.y + p.z * b.center.z + p.w < -r) return false;
+        }
+        return true;
+    }
+};
+
+// Everything from AlphaTest up to Transparent is drawn as opaque.
+constexpr int kFirstSortedQueue = 2501;
+}  // namespace
+
+RenderSystem::RenderSystem() = default;
+
+RenderSystem::~RenderSystem() {
+    for (Renderer* r : renderers_) r->registered_ = false;
+    for (Camera* c : cameras_) c->registered_ = false;
+    for (Light* l : lights_) l->registered_ = false;
+    backend_.reset();
+}
+
+void RenderSystem::OnPhase(FramePhase phase) {
+    if (phase == FramePhase::Render) RenderFrame();
+}
+
+void RenderSystem::AddRenderer(Renderer* r) {
+    if (r->registered_) return;
+    r->registered_ = true;
+    renderers_.push_back(r);
+}
+void RenderSystem::RemoveRenderer(Renderer* r) {
+    if (!r->registered_) return;
+    r->registered_ = false;
+    RemoveKeepOrder(renderers_, r);
+}
+void RenderSystem::AddCamera(Camera* c) {
+    c->registered_ = true;
+    AddUnique(cameras_, c);
+}
+void RenderSystem::RemoveCamera(Camera* c) {
+    c->registered_ = false;
+    RemoveKeepOrder(cameras_, c);
+}
+void RenderSystem::AddLight(Light* l) {
+    l->registered_ = true;
+    AddUnique(lights_, l);
+}
+void RenderSystem::RemoveLight(Light* l) {
+    l->registered_ = false;
+    RemoveKeepOrder(lights_, l);
+}
+
+int RenderSystem::AddUIProvider(std::function<const UIDrawList*()> provider) {
+    int id = nextProviderId_++;
+    providers_.push_back({id, std::move(provider)});
+    return id;
+}
+
+void RenderSystem::RemoveUIProvider(int id) {
+    providers_.erase(
+        std::remove_if(providers_.begin(), providers_.end(), [id](const Provider& p) { return p.id == id; }),
+        providers_.end());
+}
+
+void RenderSystem::SubmitUI(const UIDrawList& list) {
+    submitted_.push_back(list);
+}
+
+void RenderSystem::CaptureNextFrame(std::function<void(const PixelBuffer&)> done) {
+    if (done) captures_.push_back(std::move(done));
+}
+
+void RenderSystem::RequestScreenshot(const std::string& path, double afterSeconds,
+                                     std::function<void(bool)> done) {
+    shots_.push_back({path, std::max(0.0, afterSeconds), std::move(done)});
+}
+
+void RenderSystem::TryStartBackend() {
+    if (backendTried_) return;
+    backendTried_ = true;
+    if (!App::Exists()) return;
+    Platform& p = App::Current().platform();
+    if (p.headless()) return;
+    if (auto* surface = dynamic_cast<GraphicsSurface*>(&p)) {
+        backend_ = GlBackend::Create(*surface);
+        if (!backend_) Log::Error("Render", "no GL drawing on this machine; frames are built but not drawn");
+    }
+}
+
+LightingState RenderSystem::CurrentLighting() const {
+    LightingState s;
+    const Light* best = nullptr;
+    float bestPower = -1;
+    for (const Light* l : lights_) {
+        if (!l->isActiveAndEnabled()) continue;
+        float power = l->intensity * (0.3f * l->color.r + 0.59f * l->color.g + 0.11f * l->color.b);
+        if (power > bestPower) {
+            bestPower = power;
+            best = l;
+        }
+    }
+    if (best) {
+        s.lightDirection = best->transform()->forward().normalized();
+        s.lightColor = best->color * best->intensity;
+    } else {
+        s.lightDirection = RenderSettings::defaultLightDirection.normalized();
+        s.lightColor = Color::white();
+    }
+    s.ambient = RenderSettings::ambientLight;
+    s.fog = RenderSettings::fog;
+    s.fogColor = RenderSettings::fogColor;
+    s.fogStart = RenderSettings::fogStartDistance;
+    s.fogEnd = RenderSettings::fogEndDistance;
+    return s;
+}
+
+void RenderSystem::SortItems(const RenderView& view, std::vector<DrawItem>& items) {
+    for (DrawItem& it : items) {
+        it.queue = it.material ? it.material->renderQueue() : RenderQueue::Geometry;
+        it.depth = Vector3::Dot(it.worldBounds.center - view.position, view.forward);
+    }
+    auto firstSorted = std::stable_partition(items.begin(), items.end(),
+                                             [](const DrawItem& it) { return it.queue < kFirstSortedQueue; });
+    auto id = [](const DrawItem& it) { return it.renderer ? it.renderer->GetInstanceID() : 0; };
+    std::sort(items.begin(), firstSorted, [&](const DrawItem& a, const DrawItem& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.material != b.material) return a.material < b.material;
+        if (a.depth != b.depth) return a.depth < b.depth;
+        if (id(a) != id(b)) return id(a) < id(b);
+        return a.part < b.part;
+    });
+    std::sort(firstSorted, items.end(), [&](const DrawItem& a, const DrawItem& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        int ao = a.renderer ? a.renderer->sortingOrder : 0, bo = b.renderer ? b.renderer->sortingOrder : 0;
+        if (ao != bo) return ao < bo;
+        if (a.depth != b.depth) return a.depth > b.depth;
+        if (id(a) != id(b)) return id(a) < id(b);
+        return a.part < b.part;
+    });
+    stats_.transparent += static_cast<int>(items.end() - firstSorted);
+}
+
+void RenderSystem::RenderFrame() {
+    TryStartBackend();
+    stats_ = {};
+    drawOrder_.clear();
+    const int width = Screen::width(), height = Screen::height();
+    if (backend_) backend_->BeginFrame(width, height);
+
+    // Copies: a renderer's hooks may enable or disable others.
+    std::vector<Renderer*> renderers = renderers_;
+    for (Renderer* r : renderers) {
+        r->visible_ = false;
+        try {
+            r->PreRender();
+        } catch (const std::exception& e) {
+            Log::Error("Render", "renderer on '", r->name(), "' failed: ", e.what());
+        }
+    }
+
+    std::vector<Camera*> cams = cameras_;
+    std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    LightingState lighting = CurrentLighting();
+    for (Camera* cam : cams) {
+        if (!cam->isActiveAndEnabled()) continue;
+        RenderView view = cam->MakeView();
+        if (view.pixelRect.width < 1 || view.pixelRect.height < 1) continue;
+        ++stats_.cameras;
+        items_.clear();
+        for (Renderer* r : renderers) {
+            if (!r->registered_) continue;
+            int layer = r->gameObject() ? r->gameObject()->layer : 0;
+            if (layer < 0 || layer > 31 || !(static_cast<uint32_t>(view.cullingMask) & (1u << layer)))
+                continue;
+            r->Collect(view, items_);
+        }
+        Frustum frustum(view.viewProjection);
+        size_t kept = 0;
+        for (size_t i = 0; i < items_.size(); ++i) {
+            if (items_[i].cull && !frustum.Intersects(items_[i].worldBounds)) {
+                ++stats_.culled;
+                continue;
+            }
+            items_[kept++] = items_[i];
+        }
+        items_.resize(kept);
+        SortItems(view, items_);
+        for (const DrawItem& it : items_) {
+            it.renderer->visible_ = true;
+            drawOrder_.push_back(it.renderer);
+        }
+        stats_.drawCalls += static_cast<int>(items_.size());
+        ClearState clear;
+        clear.color =
+            cam->clearFlags == CameraClearFlags::Skybox || cam->clearFlags == CameraClearFlags::SolidColor;
+        clear.depth = cam->clearFlags != CameraClearFlags::Nothing;
+        clear.background = cam->backgroundColor;
+        if (backend_) backend_->DrawCamera(view, clear, lighting, items_);
+    }
+
+    std::vector<const UIDrawList*> lists;
+    for (size_t i = 0; i < providers_.size(); ++i) {
+        try {
+            if (const UIDrawList* l = providers_[i].fn()) lists.push_back(l);
+        } catch (const std::exception& e) {
+            Log::Error("Render", "interface provider failed: ", e.what());
+        }
+    }
+    for (const UIDrawList& l : submitted_) lists.push_back(&l);
+    for (const UIDrawList* l : lists) {
+        stats_.uiCommands += static_cast<int>(l->commands.size());
+        for (const UIDrawCommand& c : l->commands) stats_.uiVertices += static_cast<int>(c.vertices.size());
+    }
+    if (backend_) {
+        backend_->DrawUI(lists, width, height);
+        stats_.dynamicVertices = backend_->dynamicVertices();
+    }
+
+    bool shotDue = false;
+    for (const Shot& s : shots_) shotDue = shotDue || Time::unscaledTime + 1e-9 >= s.after;
+    if (!captures_.empty() || shotDue) {
+        PixelBuffer img;
+        if (backend_) backend_->ReadPixels(img);
+        auto captures = std::move(captures_);
+        captures_.clear();
+        for (auto& c : captures) {
+            try {
+                c(img);
+            } catch (const std::exception& e) {
+                Log::Error("Render", "frame capture callback failed: ", e.what());
+            }
+        }
+        std::vector<Shot> due;
+        for (auto it = shots_.begin(); it != shots_.end();) {
+            if (Time::unscaledTime + 1e-9 >= it->after) {
+                due.push_back(std::move(*it));
+                it = shots_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (Shot& s : due) {
+            bool ok = false;
+            if (img.empty())
+                Log::Error("Render", "no window to take a screenshot of; ", s.path, " not written");
+            else
+                ok = img.WritePng(s.path);
+            if (ok) Log::Info("Render", "screenshot written to ", s.path);
+            if (s.done) {
+                try {
+                    s.done(ok);
+                } catch (const std::exception& e) {
+                    Log::Error("Render", "screenshot callback failed: ", e.what());
+                }
+            }
+        }
+    }
+    submitted_.clear();
+}
+
+}  // namespace Engine
