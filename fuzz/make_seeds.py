@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets (fuzz/corpus/<target>/). Run from anywhere:
+    python3 fuzz/make_seeds.py
+Cipher seeds are made with the openssl command line tool from the default key and IV."""
+import base64
+import os
+import subprocess
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+KEY = b"Qe4TbVr8LpZw1XnKc7HyFm2DgJu5SoAi"
+# The IV the default 16-byte constant yields: "Rhythmora", e-acute, U+FFFD, "-1", cut to 16 bytes.
+IV = bytes([0x52, 0x68, 0x79, 0x74, 0x68, 0x6D, 0x6F, 0x72, 0x61, 0xC3, 0xA9, 0xEF, 0xBF, 0xBD, 0x2D, 0x31])
+
+SONGS = ('[[2017,"Lights","The Band","normal","coin","300","",100,"img.png","Zigzag",128.5,1200,185000,"a;b","1","0","1.5"],'
+         '[3017,"Lights","The Band","hard","video",5,"http://127.0.0.1/m.mp3","100","","Flat","90","0","1000","","","",""],'
+         '["1002","\\u00c9t\\u00e9 \\ud83c\\udfb5","","normal","star","","",0,"","Zigzag",1e2,0,0,";;","1","1",2]]')
+CHART = ('[[1500,"0",2],[2000,"3",1,0,"0.5",0,1.5,7],[2500,"",5],["3000","4","6","","-0.25","","",""],'
+         '[3500,"1",3,120,"",30,0.75,9,"extra"],[4000,2,4]]')
+PATTERNS = '[["Zigzag",4,3,2,1,"0.1;-0.1"],["Flat","1","0","0","0",""],["One",0,0,0,1,0.25]]'
+
+
+def encrypt(plain: bytes) -> bytes:
+    return subprocess.run(["openssl", "enc", "-aes-256-cbc", "-K", KEY.hex(), "-iv", IV.hex()],
+                          input=plain, capture_output=True, check=True).stdout
+
+
+def write(target: str, name: str, data: bytes) -> None:
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def main() -> None:
+    for name, kind, text in [("songs", 0, SONGS), ("chart", 1, CHART), ("patterns", 2, PATTERNS),
+                             ("song-short", 0, '[[1,"a"]]'), ("chart-bad-kind", 1, '[[1,"1",9]]'),
+                             ("not-array", 0, '{"a":[1]}'), ("empty", 1, "[]")]:
+        write("records", name, bytes([kind]) + text.encode())
+
+    enc_chart = base64.b64encode(encrypt(CHART.encode()))
+    for name, data in [("plain", b"Zm9vYmFy"), ("pad1", b"Zm9vYg=="), ("pad2", b"Zm9vYmE="), ("empty", b""),
+                       ("wrapped", b"Zm9v\r\nYmFy\n"), ("chart", enc_chart)]:
+        write("base64", name, data)
+
+    for name, plain in [("chart", CHART.encode()), ("empty", b""), ("block", b"0123456789abcdef"),
+                        ("songs", SONGS.encode())]:
+        write("decrypt", name + ".bin", encrypt(plain))
+    write("decrypt", "chart.txt", enc_chart)
+    write("decrypt", "short.bin", bytes(range(31)))
+
+
+if __name__ == "__main__":
+    main()

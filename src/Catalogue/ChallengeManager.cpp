@@ -1,0 +1,136 @@
+#include "Catalogue/ChallengeManager.h"
+
+#include <filesystem>
+
+#include "Catalogue/DataManager.h"
+#include "Engine/Core/Application.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Core/SceneManager.h"
+#include "Engine/Core/SceneObject.h"
+#include "Engine/Storage/PlayerPrefs.h"
+#include "Profile/PrefKeys.h"
+#include "Profile/ProfileDate.h"
+#include "Run/SongData.h"
+
+using Engine::DateTime;
+using Engine::PlayerPrefs;
+
+ChallengeManager* ChallengeManager::Instance() {
+    if (!instance_) {
+        auto* go = Engine::SceneObject::Create("ChallengeManager");
+        go->AddComponent<ChallengeManager>();
+    }
+    return instance_.get();
+}
+
+void ChallengeManager::Awake() {
+    instance_ = Engine::Ref<ChallengeManager>(this);
+    Engine::DontDestroyOnLoad(gameObject());
+    LoadList();
+}
+
+void ChallengeManager::LoadList() {
+    auto add = [this](const auto& e) {
+        auto song = std::make_unique<SongData>(e);
+        song->isDailySong = true;
+        SongDataList.push_back(std::move(song));
+    };
+    const std::string downloaded = Engine::Application::persistentDataPath() + "/GameData/DailySongList.json";
+    std::error_code ec;
+    if (std::filesystem::exists(downloaded, ec)) {
+        if (DataManager::LoadDecryptDataFromPath(downloaded, add)) return;
+        // The loader deleted the damaged copy; fall back to the packaged list now rather than
+        // leave the day without a song until the next launch.
+        SongDataList.clear();
+    }
+    try {
+        DataManager::LoadResourDataDecrypt("GameData/DailySongList", add);
+    } catch (const std::exception& e) {
+        Engine::Log::Error("ChallengeManager", "packaged daily song list unreadable: ", e.what());
+    }
+}
+
+const std::vector<SongData*>& ChallengeManager::GetAllSongList() {
+    if (!AllSongList.empty()) return AllSongList;
+    for (auto& s : SongDataList) {
+        if (s->Difficulty != "normal") continue;
+        s->listIndex = static_cast<int>(AllSongList.size());
+        AllSongList.push_back(s.get());
+    }
+    return AllSongList;
+}
+
+const std::vector<SongData*>& ChallengeManager::GetLevelListBySongID(int songID) {
+    auto it = LevelDic.find(songID);
+    if (it != LevelDic.end()) return it->second;
+    auto& list = LevelDic[songID];
+    for (auto& s : SongDataList)
+        if (s->SongID == songID) list.push_back(s.get());
+    return list;
+}
+
+SongData* ChallengeManager::GetLevelDataByLevelID(int levelID) {
+    for (auto& s : SongDataList)
+        if (s->LevelID == levelID) return s.get();
+    return nullptr;
+}
+
+int ChallengeManager::GetTodaySongIdx() { return PlayerPrefs::GetInt(PrefKeys::DailySongIndex, -1); }
+void ChallengeManager::SetTodaySongIdx(int idx) { PlayerPrefs::SetInt(PrefKeys::DailySongIndex, idx); }
+
+DateTime ChallengeManager::GetDailySongTime() {
+    std::string fallback = ProfileDate::Format(DateTime::Now().AddDays(-1));
+    return ProfileDate::Parse(PlayerPrefs::GetString(PrefKeys::DailySongTime, fallback));
+}
+
+void ChallengeManager::SetDailySongTime(const DateTime& time) {
+    PlayerPrefs::SetString(PrefKeys::DailySongTime, ProfileDate::Format(time));
+}
+
+bool ChallengeManager::CanUpdateDailySong() { return ProfileDate::IsNewDay(GetDailySongTime(), DateTime::Now()); }
+
+bool ChallengeManager::AcieveHaveGet(int ahieveID) {
+    return PlayerPrefs::GetInt(PrefKeys::DailySongAcieveMent(ahieveID), 0) != 0;
+}
+
+void ChallengeManager::SaveAcieveHaveGet(int ahieveID, int vaule) {
+    PlayerPrefs::SetInt(PrefKeys::DailySongAcieveMent(ahieveID), vaule);
+}
+
+void ChallengeManager::StartNewDay(int idx) {
+    SetDailySongTime(DateTime::Now());
+    SetTodaySongIdx(idx);
+    SaveAcieveHaveGet(0, 0);
+    SaveAcieveHaveGet(1, 0);
+}
+
+SongData* ChallengeManager::GetTodaySong() {
+    const auto& all = GetAllSongList();
+    int idx = GetTodaySongIdx();
+    if (CanUpdateDailySong()) {
+        ++idx;
+        StartNewDay(idx);
+    }
+    if (idx >= 0 && idx < static_cast<int>(all.size())) {
+        Engine::Log::Debug("ChallengeManager", "today's song ", idx, ": ", all[idx]->SongName);
+        return all[idx];
+    }
+    // After the last daily song the list starts over.
+    StartNewDay(0);
+    if (all.empty()) {
+        Engine::Log::Error("ChallengeManager", "daily song list has no normal level");
+        return nullptr;
+    }
+    return all[0];
+}
+
+bool ChallengeManager::HaveGetReward() {
+    SongData* today = GetTodaySong();
+    if (!today) return false;
+    for (SongData* s : GetLevelListBySongID(today->SongID)) {
+        if (s->Difficulty != "normal" || s->LevelStar < 3) continue;
+        if (!AcieveHaveGet(0)) return true;
+        if (s->LevelStar >= 6 && !AcieveHaveGet(1)) return true;
+    }
+    return false;
+}

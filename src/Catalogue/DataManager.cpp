@@ -1,0 +1,195 @@
+#include "Catalogue/DataManager.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "BrindleTools/AESUtils.h"
+#include "Engine/Core/Application.h"
+#include "Engine/Core/SceneManager.h"
+#include "Engine/Core/SceneObject.h"
+#include "Run/DataEvent.h"
+#include "Run/SongData.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Resources/Resources.h"
+
+namespace {
+
+constexpr const char* kLog = "DataManager";
+
+std::string LoadResourceText(const std::string& fileName) {
+    auto asset = Engine::Resources::LoadText(fileName);
+    if (!asset) throw DataManager::LoadError("resource not found: " + fileName);
+    return std::move(asset->text);
+}
+
+}  // namespace
+
+void DataManager::LoadConfigData(const std::string& fileName, const JsonAction& action) {
+    std::string text = LoadResourceText(fileName);
+    JsonArrayReader::ForEach(text, action);
+}
+
+void DataManager::LoadResourData(const std::string& fileName, const JsonAction& action) {
+    LoadConfigData(fileName, action);
+}
+
+size_t DataManager::ReadEncryptedElements(std::string_view encryptedText, const JsonAction& action) {
+    std::string plain = BrindleTools::AESUtils::AESDecrypt(encryptedText, BrindleTools::AESUtils::aesKey());
+    return JsonArrayReader::ForEach(plain, action);
+}
+
+void DataManager::LoadResourDataDecrypt(const std::string& fileName, const JsonAction& action) {
+    std::string text = LoadResourceText(fileName);
+    ReadEncryptedElements(text, action);
+}
+
+bool DataManager::LoadDecryptDataFromPath(const std::string& filePatch, const JsonAction& action) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const bool exists = fs::is_regular_file(filePatch, ec);
+    std::string text;
+    if (!exists) {
+        Engine::Log::Warning(kLog, "path dont exists ! : ", filePatch);
+    }
+    try {
+        if (exists) {
+            std::ifstream in(filePatch, std::ios::binary);
+            std::ostringstream ss;
+            if (!in || !(ss << in.rdbuf())) throw LoadError("cannot read the file");
+            text = std::move(ss).str();
+        }
+        ReadEncryptedElements(text, action);
+        return true;
+    } catch (const std::exception& e) {
+        if (exists) {
+            Engine::Log::Error(kLog, "damaged data file ", filePatch, ": ", e.what(), "; deleting it");
+            fs::remove(filePatch, ec);
+            if (ec) Engine::Log::Error(kLog, "could not delete ", filePatch, ": ", ec.message());
+        }
+    } catch (...) {
+        if (exists) {
+            Engine::Log::Error(kLog, "damaged data file ", filePatch, ": unknown error; deleting it");
+            fs::remove(filePatch, ec);
+            if (ec) Engine::Log::Error(kLog, "could not delete ", filePatch, ": ", ec.message());
+        }
+    }
+    return false;
+}
+
+// ---- the catalogue ----
+
+DataManager* DataManager::Instance() {
+    if (!instance_) {
+        auto* go = Engine::SceneObject::Create("DataManager");
+        auto* dm = go->AddComponent<DataManager>();
+        // Built inside a template, Awake waits; the caller still gets the manager.
+        if (!instance_) instance_ = Engine::Ref<DataManager>(dm);
+    }
+    return instance_.get();
+}
+
+void DataManager::Awake() {
+    instance_ = Engine::Ref<DataManager>(this);
+    Engine::DontDestroyOnLoad(gameObject());
+    SongData::SetFavoriteSender([] { return static_cast<Engine::Component*>(instance_.get()); });
+    LoadDataList();
+    SongData::FavoriteBus::AddListener(DataEvent::Favorite, Engine::Ref<Engine::Component>(this),
+                                       [this](Engine::Component*, SongData* const& s, const bool& flag) { OnFavorite(s, flag); });
+}
+
+void DataManager::LoadDataList() {
+    SongDataList.reserve(128);
+    try {
+        LoadConfigData("GameData/PathWeight", [this](const auto& e) { PathDataList.emplace_back(e); });
+    } catch (const std::exception& e) {
+        Engine::Log::Error("DataManager", "path weights unreadable: ", e.what());
+    }
+    LoadSongList();
+}
+
+bool DataManager::LoadSongList() {
+    auto add = [this](const auto& e) { SongDataList.push_back(std::make_unique<SongData>(e)); };
+    const std::string downloaded = Engine::Application::persistentDataPath() + "/GameData/SongList_v2.json";
+    std::error_code ec;
+    if (std::filesystem::exists(downloaded, ec)) {
+        if (LoadDecryptDataFromPath(downloaded, add)) return true;
+        // The damaged copy is gone (the loader deleted it); take the packaged list now so the
+        // player never faces a short or empty catalogue.
+        Engine::Log::Warning("DataManager", "downloaded song list damaged; using the packaged list");
+        SongDataList.clear();
+    }
+    try {
+        LoadResourDataDecrypt("GameData/SongList_v2", add);
+        return true;
+    } catch (const std::exception& e) {
+        Engine::Log::Error("DataManager", "packaged song list unreadable: ", e.what());
+        return false;
+    }
+}
+
+const std::vector<SongData*>& DataManager::GetAllSongList(const std::string& difficulty) {
+    if (!AllSongList.empty()) return AllSongList;
+    for (auto& s : SongDataList) {
+        if (s->Difficulty != difficulty) continue;
+        s->listIndex = static_cast<int>(AllSongList.size());
+        AllSongList.push_back(s.get());
+    }
+    return AllSongList;
+}
+
+const std::vector<SongData*>& DataManager::GetHotSongList() {
+    if (HotSongList.empty())
+        for (auto& s : SongDataList)
+            if (s->IsHotSong) HotSongList.push_back(s.get());
+    return HotSongList;
+}
+
+const std::vector<SongData*>& DataManager::GetNewSongList() {
+    if (NewSongList.empty())
+        for (auto& s : SongDataList)
+            if (s->IsNewSong) NewSongList.push_back(s.get());
+    return NewSongList;
+}
+
+const std::vector<SongData*>& DataManager::GetFavoriteSongList() {
+    if (FavoriteSongList.empty())
+        for (auto& s : SongDataList)
+            if (s->IsFavorite) FavoriteSongList.push_back(s.get());
+    return FavoriteSongList;
+}
+
+void DataManager::OnFavorite(SongData* song, bool isFlag) {
+    // Not built yet: the next request builds it from the flags, which already hold the change.
+    if (FavoriteSongList.empty() || !song) return;
+    if (isFlag) {
+        auto it = std::find_if(FavoriteSongList.begin(), FavoriteSongList.end(),
+                               [song](SongData* s) { return s->SongID > song->SongID; });
+        FavoriteSongList.insert(it, song);
+    } else {
+        auto it = std::find(FavoriteSongList.begin(), FavoriteSongList.end(), song);
+        if (it != FavoriteSongList.end()) FavoriteSongList.erase(it);
+    }
+}
+
+const std::vector<SongData*>& DataManager::GetLevelListBySongID(int songId) {
+    auto it = LevelDic.find(songId);
+    if (it != LevelDic.end()) return it->second;
+    auto& list = LevelDic[songId];
+    for (auto& s : SongDataList)
+        if (s->SongID == songId) list.push_back(s.get());
+    return list;
+}
+
+SongData* DataManager::GetLevelDataByLevelID(int levelId) {
+    for (auto& s : SongDataList)
+        if (s->LevelID == levelId) return s.get();
+    return nullptr;
+}
+
+std::optional<PathData> DataManager::GetPathListByTitle(const std::string& title) const {
+    for (const auto& p : PathDataList)
+        if (p.Title == title) return p;
+    return std::nullopt;
+}

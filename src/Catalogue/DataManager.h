@@ -1,0 +1,78 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Engine/Core/Component.h"
+#include "Engine/Core/Ref.h"
+#include "Run/JsonArrayReader.h"
+#include "Run/PathData.h"
+
+class SongData;
+
+// The song catalogue: every level record of the song list and every lane pattern, loaded once at
+// creation and kept for the app's life, with the lists the song screens show derived on demand.
+// All lists share the records of SongDataList. Its static loaders read the game's data files,
+// each one JSON array whose elements are handed, in order, to a record reader (`action`).
+class DataManager : public Engine::Component {
+public:
+    // A packaged data file that is missing or cannot be read.
+    class LoadError : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    // Plain JSON packaged with the app, by resource path. Failures are thrown to the caller
+    // (LoadError, JsonArrayReader::Error, RecordError or whatever the action throws).
+    static void LoadConfigData(const std::string& fileName, const JsonAction& action);
+    static void LoadResourData(const std::string& fileName, const JsonAction& action);
+
+    // An encrypted file packaged with the app, by resource path (no extension). Failures are
+    // thrown to the caller: a broken package has no recovery.
+    static void LoadResourDataDecrypt(const std::string& fileName, const JsonAction& action);
+
+    // An encrypted file on disk (a downloaded copy), by full path. Never throws. A missing file
+    // logs "path dont exists ! : " + path. Any failure with the file present (not Base64, wrong
+    // key, cut short, not JSON, a record the action rejects) logs the file and the error and
+    // deletes the file, so that it is fetched again; elements handed out before the failure stay
+    // handed out. Returns true when every element was handed out.
+    static bool LoadDecryptDataFromPath(const std::string& filePatch, const JsonAction& action);
+
+    // Decrypts a data file's text with the configured key and hands out its elements. Throws.
+    static size_t ReadEncryptedElements(std::string_view encryptedText, const JsonAction& action);
+
+    // ---- the catalogue ----
+    // The current manager, created with its scene object on first use.
+    static DataManager* Instance();
+
+    void Awake() override;
+    // Path weights, then the downloaded song list when there is one, else the packaged one.
+    void LoadDataList();
+
+    // Records of one difficulty, built on the first call; later calls return it unchanged.
+    const std::vector<SongData*>& GetAllSongList(const std::string& difficulty);
+    const std::vector<SongData*>& GetHotSongList();
+    const std::vector<SongData*>& GetNewSongList();
+    const std::vector<SongData*>& GetFavoriteSongList();
+    // Levels of one song in file order (empty for an unknown id), cached.
+    const std::vector<SongData*>& GetLevelListBySongID(int songId);
+    SongData* GetLevelDataByLevelID(int levelId);
+    std::optional<PathData> GetPathListByTitle(const std::string& title) const;
+
+    std::vector<std::unique_ptr<SongData>> SongDataList;
+    std::vector<PathData> PathDataList;
+
+private:
+    void OnFavorite(SongData* song, bool isFlag);
+    bool LoadSongList();
+    std::vector<SongData*> AllSongList;
+    std::vector<SongData*> HotSongList;
+    std::vector<SongData*> NewSongList;
+    std::vector<SongData*> FavoriteSongList;
+    std::map<int, std::vector<SongData*>> LevelDic;
+    static inline Engine::Ref<DataManager> instance_;
+};

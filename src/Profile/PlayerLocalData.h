@@ -1,0 +1,82 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/Core/DateTime.h"
+#include "Profile/QualityLevel.h"
+
+class SongData;
+
+// The player's profile over the preference store. Cached values are loaded once by InitData and
+// written through on every change; the rest are read from the store on every call.
+class PlayerLocalData {
+public:
+    static void InitData();
+
+    // Cached properties.
+    static int Coin() { return coin_; }
+    static void SetCoin(int v);  // never below 0
+    static int PlayerStar() { return playerStar_; }
+    static void SetPlayerStar(int v);
+    static float BgmVolume() { return bgmVolume_; }
+    static void SetBgmVolume(float v);
+    static float SoundsVolume() { return soundsVolume_; }
+    static void SetSoundsVolume(float v);
+    static int Vibration() { return vibration_; }
+    static void SetVibration(int v);
+    static float Sensitivity() { return sensitivity_; }
+    static void SetSensitivity(float v);
+    static bool IsFirstPlay() { return isFirstPlay_; }
+    static void SetIsFirstPlay(bool v);
+    static int TrialThemeNum() { return trialThemeNum_; }
+    static void SetTrialThemeNum(int v);
+    static int PlayerFinishSongCount() { return playerFinishSongCount_; }
+    static void SetPlayerFinishSongCount(int v);
+    static int PlayerFinishBoxCount() { return playerFinishBoxCount_; }
+    static void SetPlayerFinishBoxCount(int v);
+
+    // Read on every call.
+    static bool IsFirstEnterGame();
+    static void SetFirstEnterGame();
+    static void SetThemeUnlock(int id, int unlock);
+    static bool GetThemeUnlock(int id);
+    static std::vector<int> GetThemeLockeds();
+    static void SetSelectBallSkin(int skinId);
+    static int GetSelectBallSkin();
+    static void SetThemeVideoTimes(int id, int num);
+    static int GetThemeVideoTimes(int id);
+    static int GetPlayingSongIdx();
+    static void SetPlayingSongIdx(int idx);
+    // The song proposed next from the catalogue's "normal" list; wraps to the first song.
+    // Null when the catalogue has no "normal" song at all.
+    static SongData* GetNextPlaySongDataMain(int idx);
+    static bool IsAcceptProctol();
+    static void SetAcceptProctol(int num);
+    static bool IsRate();
+    static void SetRate(int num);
+    static bool CanShowRate();
+    static void SetShowRateTime(const Engine::DateTime& time);
+    static bool CanShowDaily();
+    static void SetDailyTime(const Engine::DateTime& time);
+    static int GetSaveVersion();
+    static void SetSaveVersion(int num);
+    static std::string GetUserId();
+    static bool CanShowTrialTheme(const std::string& songName);
+    static bool ShowShopRed();
+    static void SetShowShopRed(int value);
+    static QualityLevel GetQualityData();
+    static void SetQuality(QualityLevel level);
+
+private:
+    static inline int coin_ = 0;
+    static inline int playerStar_ = 0;
+    static inline float bgmVolume_ = 0.0f;
+    static inline float soundsVolume_ = 0.0f;
+    static inline int vibration_ = 0;
+    static inline float sensitivity_ = 0.0f;
+    static inline bool isFirstPlay_ = false;
+    static inline int trialThemeNum_ = 0;
+    static inline int playerFinishSongCount_ = 0;
+    static inline int playerFinishBoxCount_ = 0;
+};

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "Catalogue/DataManager.h"
+#include "CatalogueFixture.h"
+#include "Engine/Storage/PlayerPrefs.h"
+#include "Profile/PlayerLocalData.h"
+#include "Run/SongData.h"
+
+namespace {
+
+class DataManagerTest : public CatalogueFixture {
+protected:
+    std::vector<Song> songs = {{1004, "Four", "normal", true},  {2004, "Four", "hard"},
+                               {1007, "Seven", "normal", false, true}, {1003, "Three"},
+                               {2003, "Three", "hard", true}, {1005, "Five"}};
+    void Package() { WritePackaged("GameData/SongList_v2.txt", Encrypted(List(songs))); }
+    static std::vector<int> Ids(const std::vector<SongData*>& l) {
+        std::vector<int> out;
+        for (auto* s : l) out.push_back(s->SongID);
+        return out;
+    }
+    static std::vector<int> Levels(const std::vector<SongData*>& l) {
+        std::vector<int> out;
+        for (auto* s : l) out.push_back(s->LevelID);
+        return out;
+    }
+};
+
+TEST_F(DataManagerTest, PackagedCatalogueInFileOrderAndListsByFlag) {
+    Package();
+    auto* dm = DataManager::Instance();
+    ASSERT_NE(dm, nullptr);
+    EXPECT_EQ(dm->gameObject()->name(), "DataManager");
+    ASSERT_EQ(dm->SongDataList.size(), 6u);
+    EXPECT_EQ(dm->SongDataList[0]->LevelID, 1004);
+    EXPECT_EQ(dm->PathDataList.size(), 2u);
+
+    EXPECT_EQ(Levels(dm->GetAllSongList("normal")), (std::vector<int>{1004, 1007, 1003, 1005}));
+    EXPECT_EQ(Levels(dm->GetAllSongList("hard")), (std::vector<int>{1004, 1007, 1003, 1005}))
+        << "built once; the argument is not looked at again";
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(dm->GetAllSongList("normal")[i]->listIndex, i);
+    EXPECT_EQ(dm->GetLevelDataByLevelID(2004)->listIndex, 0) << "other difficulties keep 0";
+
+    EXPECT_EQ(Levels(dm->GetHotSongList()), (std::vector<int>{1004, 2003}));
+    EXPECT_EQ(Levels(dm->GetNewSongList()), (std::vector<int>{1007}));
+    EXPECT_EQ(Levels(dm->GetLevelListBySongID(4)), (std::vector<int>{1004, 2004}));
+    EXPECT_TRUE(dm->GetLevelListBySongID(99).empty());
+    EXPECT_EQ(dm->GetLevelDataByLevelID(4242), nullptr);
+    ASSERT_TRUE(dm->GetPathListByTitle("Zig").has_value());
+    EXPECT_EQ(dm->GetPathListByTitle("Zig")->CountWeight[0], 2);
+    EXPECT_FALSE(dm->GetPathListByTitle("zig").has_value());
+
+    // The same objects in every list.
+    EXPECT_EQ(dm->GetHotSongList()[0], dm->GetAllSongList("normal")[0]);
+}
+
+TEST_F(DataManagerTest, InstanceSurvivesSceneSwitchesAndRecreatesAfterDestroy) {
+    Package();
+    Engine::SceneManager::RegisterScene("Empty", [](Engine::Scene&) {});
+    auto* dm = DataManager::Instance();
+    Engine::SceneManager::LoadScene("Empty");
+    Step();
+    EXPECT_EQ(DataManager::Instance(), dm);
+    Engine::Destroy(dm->gameObject());
+    Step();
+    EXPECT_NE(DataManager::Instance(), nullptr);
+}
+
+TEST_F(DataManagerTest, DownloadedListWinsAndDamagedOneFallsBackAtOnce) {
+    Package();
+    WriteDownloaded("GameData/SongList_v2.json", Encrypted(List({{1010, "Ten"}})));
+    auto* dm = DataManager::Instance();
+    ASSERT_EQ(dm->SongDataList.size(), 1u);
+    EXPECT_EQ(dm->SongDataList[0]->SongName, "Ten");
+    Engine::DestroyImmediate(dm->gameObject());
+
+    // Third record damaged: the loader deletes the file; the catalogue takes the packaged list.
+    std::string bad = "[" + Record({1010, "Ten"}) + "," + Record({1011, "Eleven"}) + ",[\"x\"]]";
+    std::string path = WriteDownloaded("GameData/SongList_v2.json", Encrypted(bad));
+    rhtest::LogCapture cap;
+    dm = DataManager::Instance();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_EQ(dm->SongDataList.size(), 6u);
+    EXPECT_EQ(dm->SongDataList[0]->LevelID, 1004);
+}
+
+TEST_F(DataManagerTest, FavouritesBeforeAndAfterTheListIsBuilt) {
+    Package();
+    Engine::PlayerPrefs::SetInt("1004IsFavorite", 1);
+    auto* dm = DataManager::Instance();
+    // Marked before the tab was ever opened: the first build finds it by its flag.
+    dm->GetLevelDataByLevelID(1005)->SetFavorite(true);
+    EXPECT_EQ(Ids(dm->GetFavoriteSongList()), (std::vector<int>{4, 5}));
+    dm->GetLevelDataByLevelID(1005)->SetFavorite(false);
+    EXPECT_EQ(Ids(dm->GetFavoriteSongList()), (std::vector<int>{4}));
+
+    // After the build, changes are inserted in song-id order: 7, 3, 5 around 4 gives 3, 4, 5, 7.
+    dm->GetLevelDataByLevelID(1007)->SetFavorite(true);
+    dm->GetLevelDataByLevelID(1003)->SetFavorite(true);
+    dm->GetLevelDataByLevelID(1005)->SetFavorite(true);
+    EXPECT_EQ(Ids(dm->GetFavoriteSongList()), (std::vector<int>{3, 4, 5, 7}));
+    for (int id : {1003, 1004, 1005, 1007}) dm->GetLevelDataByLevelID(id)->SetFavorite(false);
+    EXPECT_TRUE(dm->GetFavoriteSongList().empty()) << "clearing the last favourite empties the list";
+}
+
+TEST_F(DataManagerTest, NextSongWrapsAndEmptyCatalogueGivesNone) {
+    Package();
+    auto* last = PlayerLocalData::GetNextPlaySongDataMain(3);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->LevelID, 1005);
+    EXPECT_EQ(PlayerLocalData::GetNextPlaySongDataMain(4)->LevelID, 1004) << "past the end wraps to the first";
+    Engine::DestroyImmediate(DataManager::Instance()->gameObject());
+
+    WritePackaged("GameData/SongList_v2.txt", Encrypted("[]"));
+    rhtest::LogCapture cap;
+    EXPECT_EQ(PlayerLocalData::GetNextPlaySongDataMain(0), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#pragma once
+// Helpers for tests that talk to real servers on 127.0.0.1 (link rh_content_server).
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/HttpServer.h"
+
+namespace rhtest {
+
+// Polls `pred` (running `step` between polls, e.g. one engine frame) until it holds or `seconds`
+// of real time pass. Returns whether it held.
+inline bool WaitFor(const std::function<bool()>& pred, double seconds = 10.0,
+                    const std::function<void()>& step = nullptr) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return pred();
+        if (step) step();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return true;
+}
+
+inline std::string RandomBytes(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(rng() & 0xFF);
+    return s;
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream o(path, std::ios::binary | std::ios::trunc);
+    o.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline bool Exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+// What a scripted server was asked.
+struct SeenRequest {
+    std::string method;
+    std::string path;
+    std::string range;  // the Range header, "" when none
+    std::string body;
+    ContentTools::HeaderList headers;
+};
+
+// An HttpServer on 127.0.0.1 whose answers come from a test's function; it records every request.
+class ScriptedServer {
+public:
+    using Script = std::function<void(const ContentTools::HttpRequest&, ContentTools::HttpResponse&)>;
+
+    explicit ScriptedServer(Script script, ContentTools::HttpServer::Options options = {})
+        : script_(std::move(script)) {
+        std::string err;
+        bool ok = server_.Start(
+            [this](const ContentTools::HttpRequest& q, ContentTools::HttpResponse& r) {
+                {
+                    std::lock_guard<std::mutex> lk(m_);
+                    seen_.push_back({q.method, q.path, q.Header("Range"), q.body, q.headers});
+                }
+                script_(q, r);
+            },
+            options, &err);
+        EXPECT_TRUE(ok) << err;
+    }
+    ~ScriptedServer() { server_.Stop(); }
+    std::string url(const std::string& path) const { return server_.baseUrl() + path; }
+    std::vector<SeenRequest> seen() const {
+        std::lock_guard<std::mutex> lk(m_);
+        return seen_;
+    }
+    size_t count() const {
+        std::lock_guard<std::mutex> lk(m_);
+        return seen_.size();
+    }
+    ContentTools::HttpServer& http() { return server_; }
+
+private:
+    Script script_;
+    ContentTools::HttpServer server_;
+    mutable std::mutex m_;
+    std::vector<SeenRequest> seen_;
+};
+
+// A w x h RGBA PNG filled with one colour (link ZLIB::ZLIB).
+inline std::string MakePng(int w, int h, uint32_t rgba = 0xFF0000FF) {
+    auto be32 = [](uint32_t v) {
+        std::string s(4, '\0');
+        for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+        return s;
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        std::string td = type + data;
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(td.data()), static_cast<uInt>(td.size()));
+        return be32(static_cast<uint32_t>(data.size())) + td + be32(static_cast<uint32_t>(crc));
+    };
+    std::string raw;
+    for (int y = 0; y < h; ++y) {
+        raw += '\0';
+        for (int x = 0; x < w; ++x) raw += be32(rgba);
+    }
+    uLongf zlen = compressBound(static_cast<uLong>(raw.size()));
+    std::string z(zlen, '\0');
+    compress2(reinterpret_cast<Bytef*>(z.data()), &zlen, reinterpret_cast<const Bytef*>(raw.data()),
+              static_cast<uLong>(raw.size()), 6);
+    z.resize(zlen);
+    std::string ihdr = be32(static_cast<uint32_t>(w)) + be32(static_cast<uint32_t>(h)) +
+                       std::string("\x08\x06\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", z) + chunk("IEND", "");
+}
+
+// A free TCP port on 127.0.0.1 (free when asked; good enough for a test's own helper process).
+inline int FreePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t len = sizeof(a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+inline bool CanConnect(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// `openssl s_server -www` on 127.0.0.1 with a fresh self-signed certificate for 127.0.0.1: a TLS peer
+// that standard validation must refuse unless its certificate is trusted explicitly.
+class SelfSignedTlsServer {
+public:
+    explicit SelfSignedTlsServer(const std::string& dir) {
+        cert_ = dir + "/tls-cert.pem";
+        std::string key = dir + "/tls-key.pem";
+        std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + key + "' -out '" + cert_ +
+                          "' -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0) return;
+        port_ = FreePort();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            std::freopen("/dev/null", "w", stdout);
+            std::freopen("/dev/null", "w", stderr);
+            std::string accept = "127.0.0.1:" + std::to_string(port_);
+            ::execlp("openssl", "openssl", "s_server", "-quiet", "-www", "-accept", accept.c_str(), "-cert",
+                     cert_.c_str(), "-key", key.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ready_ = pid_ > 0 && WaitFor([&] { return CanConnect(port_); }, 10.0);
+    }
+    ~SelfSignedTlsServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool ready() const { return ready_; }
+    std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+    const std::string& certPath() const { return cert_; }
+
+private:
+    std::string cert_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+}  // namespace rhtest

@@ -1,0 +1,62 @@
+// rhythmora-content: builds, inspects and serves the game's content files.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DecryptCommand.h"
+#include "EncryptCommand.h"
+#include "ServeCommand.h"
+
+namespace {
+
+struct Subcommand {
+    const char* name;
+    const char* summary;
+    int (*run)(const std::vector<std::string>& args);
+    const char* (*usage)();
+};
+
+// Add a subcommand here: one class with static Run and Usage, in a file of its own.
+const Subcommand kSubcommands[] = {
+    {"encrypt", "encrypt every .json under a folder into a target folder", &ContentTools::EncryptCommand::Run,
+     &ContentTools::EncryptCommand::Usage},
+    {"decrypt", "decrypt one data file for inspection", &ContentTools::DecryptCommand::Run,
+     &ContentTools::DecryptCommand::Usage},
+    {"serve", "serve a content folder over HTTP on a loopback address", &ContentTools::ServeCommand::Run,
+     &ContentTools::ServeCommand::Usage},
+};
+
+void PrintHelp(FILE* to) {
+    std::fprintf(to, "usage: rhythmora-content COMMAND [options]\n\ncommands:\n");
+    for (const auto& s : kSubcommands) std::fprintf(to, "  %-10s %s\n", s.name, s.summary);
+    std::fprintf(to, "\n'rhythmora-content COMMAND --help' describes one command.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintHelp(stderr);
+        return 2;
+    }
+    std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        PrintHelp(stdout);
+        return 0;
+    }
+    std::vector<std::string> args(argv + 2, argv + argc);
+    for (const auto& s : kSubcommands) {
+        if (name != s.name) continue;
+        for (const auto& a : args) {
+            if (a == "--help" || a == "-h") {
+                std::fputs(s.usage(), stdout);
+                return 0;
+            }
+        }
+        return s.run(args);
+    }
+    std::fprintf(stderr, "rhythmora-content: unknown command '%s'\n\n", name.c_str());
+    PrintHelp(stderr);
+    return 2;
+}
