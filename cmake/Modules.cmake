@@ -1,3 +1,6 @@
+# GCC 12 reports -Wrestrict false positives inside std::string concatenation at -O2.
+set(RH_WARNINGS -Wall -Wextra $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+
 # A module is one static library built from every source under its folder.
 # Modules declare their own links; CMake resolves targets defined later.
 function(rh_module NAME DIR)
@@ -12,7 +15,7 @@ function(rh_module NAME DIR)
   add_library(${NAME} STATIC ${_src})
   target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${NAME} PUBLIC ${M_LINKS} PRIVATE ${M_PRIVATE_LINKS})
-  target_compile_options(${NAME} PRIVATE -Wall -Wextra)
+  target_compile_options(${NAME} PRIVATE ${RH_WARNINGS})
 endfunction()
 
 # A test folder becomes one GoogleTest executable registered with CTest.
@@ -24,7 +27,7 @@ function(rh_tests NAME DIR)
   endif()
   add_executable(${NAME} ${_src})
   target_link_libraries(${NAME} PRIVATE ${T_LINKS} rh_testsupport GTest::gtest_main GTest::gmock)
-  target_compile_options(${NAME} PRIVATE -Wall -Wextra)
+  target_compile_options(${NAME} PRIVATE ${RH_WARNINGS})
   target_compile_definitions(${NAME} PRIVATE RH_TEST_DIR="${DIR}" RH_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   add_dependencies(${NAME} rhythmora_resources)
   gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
