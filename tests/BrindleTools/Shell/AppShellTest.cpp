@@ -109,7 +109,9 @@ TEST_F(AppShellTest, StoreLinksOpenOnlyValidatedIds) {
         opened.clear();
         PlatformTool::Application_link(c.id, "com.android.vending");
         EXPECT_EQ(opened.size(), c.valid ? 1u : 0u) << c.id;
-        if (c.valid) EXPECT_EQ(opened[0], "https://play.google.com/store/apps/details?id=" + c.id);
+        if (c.valid) {
+            EXPECT_EQ(opened[0], "https://play.google.com/store/apps/details?id=" + c.id);
+        }
     }
     opened.clear();
     PlatformTool::RateForUs();
