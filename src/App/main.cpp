@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Bootstrap.h"
 #include "App/CommandLine.h"
 #include "Engine/Anim/KidAnimations.h"
 #include "Engine/Core/App.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     Engine::Application::setPersistentDataPath(cl.dataDir.empty() ? Engine::Application::DefaultPersistentDataPath()
                                                                    : cl.dataDir);
     Engine::Log::OpenFile(Engine::Application::persistentDataPath() + "/rhythmora.log");
+    Bootstrap::Run();
 
     if (cl.headless && !cl.screenshotPath.empty()) {
         std::fprintf(stderr, "rhythmora: --screenshot needs a window; drop --headless\n");

@@ -32,7 +32,6 @@ void ConfigFile::RegisterGameSettings() {
     text("contentServer", &GameConfig::contentServer);
     text("accountServer", &GameConfig::accountServer);
     text("promotionServer", &GameConfig::promotionServer);
-    text("connectivityProbe", &GameConfig::connectivityProbe);
     text("privacyPolicyUrl", &GameConfig::privacyPolicyUrl);
     text("termsUrl", &GameConfig::termsUrl);
     text("appPackageId", &GameConfig::appPackageId);

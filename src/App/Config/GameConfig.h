@@ -31,8 +31,6 @@ struct GameConfig {
     static inline std::string contentServer = "http://127.0.0.1:8750";
     static inline std::string accountServer = "http://127.0.0.1:8751";
     static inline std::string promotionServer = "http://127.0.0.1:8752/";
-    // Home page probed with HEAD to tell whether the internet is reachable.
-    static inline std::string connectivityProbe = "http://127.0.0.1:8750/";
     static inline std::string privacyPolicyUrl = "http://127.0.0.1:8750/privacy.html";
     static inline std::string termsUrl = "http://127.0.0.1:8750/terms.html";
     static inline std::string appPackageId = "com.rhythmora.game";
