@@ -46,8 +46,8 @@ public:
 
     // The vertex list to append triangles to (three vertices each): the last command's when its
     // texture and clip match, else a new command's.
-    std::vector<UIVertex>& TriangleTarget(const std::shared_ptr<Texture>& tex, bool clip = false, Rect clipRect = {},
-                                          bool alphaTexture = false) {
+    std::vector<UIVertex>& TriangleTarget(const std::shared_ptr<Texture>& tex, bool clip = false,
+                                          Rect clipRect = {}, bool alphaTexture = false) {
         UIDrawCommand* cmd = commands.empty() ? nullptr : &commands.back();
         if (!cmd || cmd->texture != tex || cmd->clip != clip || cmd->alphaTexture != alphaTexture ||
             (clip && (cmd->clipRect.x != clipRect.x || cmd->clipRect.y != clipRect.y ||
