@@ -167,3 +167,43 @@ TEST(StackObjectPoolTest, ReusesObjectsAndCallsHooks) {
 }
 
 }  // namespace
+
+#include "BrindleTools/SDKManager.h"
+#include "Engine/Core/SceneManager.h"
+
+namespace {
+std::vector<std::string> g_shellLog;
+
+template <int N>
+struct TestService : BrindleTools::Singleton<TestService<N>> {
+    void Init() override { g_shellLog.push_back("init" + std::to_string(N)); }
+    void Release() override { g_shellLog.push_back("release" + std::to_string(N)); }
+};
+
+TEST_F(AppShellTest, ShellCreatesServicesInOrderReleasesInReverseAndStaysSingle) {
+    g_shellLog.clear();
+    using namespace BrindleTools;
+    SDKManager::SetServices({SDKManager::Service<TestService<1>>(), SDKManager::Service<TestService<2>>(),
+                             SDKManager::Service<TestService<3>>(), SDKManager::Service<TestService<4>>()});
+    Engine::SceneManager::RegisterScene("Loader", [](Engine::Scene&) {
+        Engine::SceneObject::Create("SDKManager")->AddComponent<SDKManager>();
+    });
+    Engine::SceneManager::LoadScene("Loader");
+    Step();
+    SDKManager* shell = SDKManager::Instance();
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(g_shellLog, (std::vector<std::string>{"init1", "init2", "init3", "init4"}));
+    EXPECT_EQ(TestService<2>::GetInstance()->gameObject(), SDKManager::rootObj());
+
+    // The first scene loaded again: its shell destroys itself, the running one stays.
+    Engine::SceneManager::LoadScene("Loader");
+    Step(2);
+    EXPECT_EQ(SDKManager::Instance(), shell);
+    EXPECT_EQ(g_shellLog.size(), 4u);
+
+    app_.reset();  // quitting
+    EXPECT_EQ(g_shellLog, (std::vector<std::string>{"init1", "init2", "init3", "init4", "release4", "release3",
+                                                    "release2", "release1"}));
+    SDKManager::SetServices({});
+}
+}  // namespace
