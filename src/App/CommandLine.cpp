@@ -10,9 +10,14 @@ bool ToNumber(const std::string& s, double& out) {
 }
 }  // namespace
 
+const std::vector<std::string>& CommandLine::Demos() {
+    static const std::vector<std::string> names{"panels"};
+    return names;
+}
+
 const char* CommandLine::Usage() {
     return "usage: rhythmora [--headless] [--frames N] [--data-dir DIR] [--fixed-delta SECONDS]\n"
-           "                 [--screenshot PATH [--after SECONDS]]\n";
+           "                 [--screenshot PATH [--after SECONDS]] [--demo panels]\n";
 }
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
@@ -54,6 +59,13 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
             if (!v) return c;
             if (!ToNumber(*v, num) || num < 0) return c.error = "bad --after value: " + *v, c;
             c.screenshotAfter = num;
+        } else if (a == "--demo") {
+            auto v = value("a demo name");
+            if (!v) return c;
+            bool known = false;
+            for (const auto& d : Demos()) known = known || d == *v;
+            if (!known) return c.error = "unknown demo: " + *v, c;
+            c.demo = *v;
         } else {
             c.error = "unknown option: " + a;
             return c;

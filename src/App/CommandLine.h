@@ -11,10 +11,13 @@ struct CommandLine {
     std::string screenshotPath;
     double screenshotAfter = 0.0;
     double fixedDelta = 1.0 / 60.0;
+    std::string demo;  // a named demo scene instead of the game (see Demos())
     bool help = false;
     std::string error;
 
     // Parses argv; unknown options and bad values set `error`.
     static CommandLine Parse(const std::vector<std::string>& args);
     static const char* Usage();
+    // The names --demo accepts.
+    static const std::vector<std::string>& Demos();
 };

@@ -12,6 +12,7 @@
 #include "Engine/Platform/HeadlessPlatform.h"
 #include "Engine/Render/RenderSystem.h"
 #include "Engine/Render/SdlPlatform.h"
+#include "Panel/PanelsDemo.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     }
     Engine::App app(std::move(platform));
     Engine::KidAnimations::Register();
+    if (cl.demo == "panels") PanelsDemo::Launch();
     auto& renderer = app.GetSystem<Engine::RenderSystem>();
     int exitCode = 0;
     if (!cl.screenshotPath.empty()) {

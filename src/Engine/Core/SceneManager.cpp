@@ -191,20 +191,22 @@ void SceneManager::RunStarts() {
 void SceneManager::RunUpdates() {
     size_t n = updatables_.size();
     for (size_t i = 0; i < n; ++i) {
-        const Entry e = updatables_[i];
-        if (!e.alive()) continue;
-        if (!e.c->started_ || !e.c->enabledCalled_) continue;
-        Guard(e.c, "Update", [&] { e.c->Update(); });
+        // Read in place: copying the entry's token costs two atomic operations per component per
+        // frame. The list may grow during the call, so nothing of the entry is kept across it.
+        Component* c = updatables_[i].alive() ? updatables_[i].c : nullptr;
+        if (!c || !c->started_ || !c->enabledCalled_) continue;
+        Guard(c, "Update", [&] { c->Update(); });
     }
 }
 
 void SceneManager::RunLateUpdates() {
     size_t n = updatables_.size();
     for (size_t i = 0; i < n; ++i) {
-        const Entry e = updatables_[i];
-        if (!e.alive()) continue;
-        if (!e.c->started_ || !e.c->enabledCalled_) continue;
-        Guard(e.c, "LateUpdate", [&] { e.c->LateUpdate(); });
+        // Read in place: copying the entry's token costs two atomic operations per component per
+        // frame. The list may grow during the call, so nothing of the entry is kept across it.
+        Component* c = updatables_[i].alive() ? updatables_[i].c : nullptr;
+        if (!c || !c->started_ || !c->enabledCalled_) continue;
+        Guard(c, "LateUpdate", [&] { c->LateUpdate(); });
     }
     Compact();
 }
