@@ -334,4 +334,25 @@ void SdlPlatform::Present() {
     SDL_GL_SwapWindow(window_);
 }
 
+bool SdlPlatform::Vibrate(int milliseconds) {
+    if (milliseconds <= 0) return false;
+    if (!controllersReady_) {
+        // Opened on first use: most players have no controller, and the subsystem costs a scan.
+        controllersReady_ = true;
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+            Log::Debug("Platform", "no game controller support: ", SDL_GetError());
+            return false;
+        }
+    }
+    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return false;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (!SDL_IsGameController(i)) continue;
+        SDL_GameController* pad = SDL_GameControllerOpen(i);
+        if (!pad) continue;
+        // Kept open for the app's life: closing it would cut the rumble short.
+        if (SDL_GameControllerRumble(pad, 0xC000, 0xC000, static_cast<Uint32>(milliseconds)) == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace Engine

@@ -48,6 +48,8 @@ public:
     int screenHeight() const override { return drawableH_; }
     float dpi() const override { return dpi_; }
     void Present() override;
+    // Rumbles the first connected game controller that can.
+    bool Vibrate(int milliseconds) override;
 
     // GraphicsSurface
     int drawableWidth() const override { return drawableW_; }
@@ -85,6 +87,7 @@ private:
     bool focused_ = true;
     bool mouseDown_ = false;
     std::unordered_map<int64_t, int> touchIds_;
+    bool controllersReady_ = false;
 };
 
 }  // namespace Engine
