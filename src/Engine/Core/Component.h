@@ -28,8 +28,9 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The base versions mark the component as having no such hook, so the frame stops visiting it.
+    virtual void Update() { noUpdate_ = true; }
+    virtual void LateUpdate() { noLateUpdate_ = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationFocus(bool /*focused*/) {}
@@ -55,7 +56,9 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
     bool destroying_ = false;
-    bool deferred_ = false;  // built inside a template or scene still under construction
+    bool deferred_ = false;
+    bool noUpdate_ = false;
+    bool noLateUpdate_ = false;  // built inside a template or scene still under construction
 };
 
 }  // namespace Engine

@@ -100,7 +100,11 @@ void SceneManager::ActivateComponent(Component* c) {
     SceneObject* o = c->gameObject();
     if (!c->awoken_) {
         c->awoken_ = true;
-        if (!IsTransform(c)) updatables_.push_back({c, c->lifeToken()});
+        if (!IsTransform(c)) {
+            updatables_.push_back({c, c->lifeToken()});
+            updateList_.push_back({c, c->lifeToken()});
+            lateUpdateList_.push_back({c, c->lifeToken()});
+        }
         auto life = c->lifeToken();
         Guard(c, "Awake", [&] { c->Awake(); });
         if (!life->alive || !o->activeInHierarchy()) return;
@@ -189,29 +193,50 @@ void SceneManager::RunStarts() {
 }
 
 void SceneManager::RunUpdates() {
-    size_t n = updatables_.size();
+    size_t n = updateList_.size();
     for (size_t i = 0; i < n; ++i) {
         // Read in place: copying the entry's token costs two atomic operations per component per
         // frame. The list may grow during the call, so nothing of the entry is kept across it.
-        Component* c = updatables_[i].alive() ? updatables_[i].c : nullptr;
-        if (!c || !c->started_ || !c->enabledCalled_) continue;
+        Component* c = updateList_[i].alive() ? updateList_[i].c : nullptr;
+        if (!c) {
+            ++skippedUpdates_;
+            continue;
+        }
+        if (c->noUpdate_) {
+            ++skippedUpdates_;
+            continue;
+        }
+        if (!c->started_ || !c->enabledCalled_) continue;
         Guard(c, "Update", [&] { c->Update(); });
     }
 }
 
 void SceneManager::RunLateUpdates() {
-    size_t n = updatables_.size();
+    size_t n = lateUpdateList_.size();
     for (size_t i = 0; i < n; ++i) {
-        // Read in place: copying the entry's token costs two atomic operations per component per
-        // frame. The list may grow during the call, so nothing of the entry is kept across it.
-        Component* c = updatables_[i].alive() ? updatables_[i].c : nullptr;
-        if (!c || !c->started_ || !c->enabledCalled_) continue;
+        Component* c = lateUpdateList_[i].alive() ? lateUpdateList_[i].c : nullptr;
+        if (!c || c->noLateUpdate_) {
+            ++skippedLateUpdates_;
+            continue;
+        }
+        if (!c->started_ || !c->enabledCalled_) continue;
         Guard(c, "LateUpdate", [&] { c->LateUpdate(); });
     }
     Compact();
 }
 
 void SceneManager::Compact() {
+    // Components without the hook (or destroyed) leave the per-frame lists once they pile up.
+    auto gone = [](bool lateList) {
+        return [lateList](const Entry& e) { return !e.alive() || (lateList ? e.c->noLateUpdate_ : e.c->noUpdate_); };
+    };
+    if (skippedUpdates_ >= 64 || skippedUpdates_ * 4 >= updateList_.size()) {
+        if (skippedUpdates_) std::erase_if(updateList_, gone(false));
+    }
+    if (skippedLateUpdates_ >= 64 || skippedLateUpdates_ * 4 >= lateUpdateList_.size()) {
+        if (skippedLateUpdates_) std::erase_if(lateUpdateList_, gone(true));
+    }
+    skippedUpdates_ = skippedLateUpdates_ = 0;
     if (deadUpdatables_ < 64 && deadUpdatables_ * 4 < updatables_.size()) return;
     std::erase_if(updatables_, [](const Entry& e) { return !e.alive(); });
     deadUpdatables_ = 0;
@@ -411,6 +436,8 @@ void SceneManager::DestroyEverything() {
     UnloadScene(*active_);
     UnloadScene(*persistent_);
     updatables_.clear();
+    updateList_.clear();
+    lateUpdateList_.clear();
     pendingStart_.clear();
     destroys_.clear();
 }

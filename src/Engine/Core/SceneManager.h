@@ -100,9 +100,12 @@ private:
     Scene* buildTarget_ = nullptr;
     std::vector<std::vector<Entry>> construction_;
     std::vector<std::shared_ptr<SceneLoadOperation>> loads_;
-    std::vector<Entry> updatables_;
+    std::vector<Entry> updatables_;      // every awoken component but transforms (focus, quit)
+    std::vector<Entry> updateList_;      // those that may have an Update
+    std::vector<Entry> lateUpdateList_;  // those that may have a LateUpdate
     std::vector<Entry> pendingStart_;
     size_t deadUpdatables_ = 0;
+    size_t skippedUpdates_ = 0, skippedLateUpdates_ = 0;
     struct PendingDestroy {
         Object* target;
         std::shared_ptr<LifeToken> life;

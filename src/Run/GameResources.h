@@ -1,0 +1,48 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/Render/Mesh.h"
+#include "Run/BallColor.h"
+#include "Run/BlockColor.h"
+
+// The run's asset table: colour sets of the tiles and of every ball skin, the pickup meshes and
+// the templates the run instantiates. One shared table for the whole process
+// (GameManager::GameAssets); building it draws the textures and registers the templates.
+class GameResources {
+public:
+    static constexpr int kBallSkinCount = 14;  // skins 1001 to 1014
+
+    // Template paths of the run's own objects.
+    static constexpr const char* kBlockTemplate = "Prefabs/Block";
+    static constexpr const char* kLongBlockTemplate = "Prefabs/LongBlock";
+    static constexpr const char* kBrokenBlockTemplate = "Prefabs/BrokenBlock";
+    static constexpr const char* kStarTemplate = "Prefabs/Star";
+    static constexpr const char* kBallTemplate = "Prefabs/PlayerBall";
+    static constexpr const char* kKidTemplate = "Prefabs/PlayerKid";
+    static constexpr const char* kKidDeathTemplate = "Prefabs/KidDeath";
+
+    // The process-wide table, built on first use.
+    static const std::shared_ptr<GameResources>& Shared();
+
+    // Skin s uses entry (s modulo 1000) - 1.
+    std::vector<BallColor> ballColors;
+    BlockColor blockColor;
+    std::string starGameObject = kStarTemplate;  // star pickup of Star tiles
+    std::shared_ptr<Engine::Mesh> crownMesh;
+    std::shared_ptr<Engine::Mesh> starMesh;
+    std::string kidSystem = kKidDeathTemplate;  // death burst of the ball
+    // Tile templates used until a dressing brings its own.
+    std::string block = kBlockTemplate;
+    std::string longBlock = kLongBlockTemplate;
+    std::string brokenBlock = kBrokenBlockTemplate;
+    std::string ballPrefab = kBallTemplate;
+    std::string kidPrefab = kKidTemplate;
+
+    // The colour set of a skin id, or null when the id names no entry.
+    const BallColor* BallColorOfSkin(int skinId) const;
+
+    // Draws every texture and mesh and registers the templates (what Shared() does once).
+    GameResources();
+};
