@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "BuildCommand.h"
 #include "DecryptCommand.h"
 #include "EncryptCommand.h"
+#include "ImportCommand.h"
 #include "ServeCommand.h"
+#include "SynthCommand.h"
 
 namespace {
 
@@ -25,6 +28,12 @@ const Subcommand kSubcommands[] = {
      &ContentTools::DecryptCommand::Usage},
     {"serve", "serve a content folder over HTTP on a loopback address", &ContentTools::ServeCommand::Run,
      &ContentTools::ServeCommand::Usage},
+    {"synth", "compose and render one song to MP3", &ContentTools::SynthCommand::Run,
+     &ContentTools::SynthCommand::Usage},
+    {"build", "build the app package and content server folders", &ContentTools::BuildCommand::Run,
+     &ContentTools::BuildCommand::Usage},
+    {"import", "make a level of your own MP3", &ContentTools::ImportCommand::Run,
+     &ContentTools::ImportCommand::Usage},
 };
 
 void PrintHelp(FILE* to) {

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "BrindleTools/AESUtils.h"
+#include "ContentTestSupport.h"
+#include "Support/TestSupport.h"
+#include "build/ContentBuilder.h"
+#include "charts/OnsetAnalysis.h"
+#include "synth/Mp3Reader.h"
+#include "synth/Rng.h"
+
+namespace {
+
+using namespace ContentTools;
+using namespace contenttest;
+
+double NearestMs(const std::vector<double>& sorted, double t) {
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), t);
+    double best = 1e18;
+    if (it != sorted.end()) best = std::fabs(*it - t);
+    if (it != sorted.begin()) best = std::min(best, std::fabs(*std::prev(it) - t));
+    return best;
+}
+
+struct ClickCase {
+    double bpm;
+    double firstMs;
+};
+
+class ClickImport : public ::testing::TestWithParam<ClickCase> {};
+
+TEST_P(ClickImport, FindsTheTempoAndTheClicksThroughAnMp3) {
+    const auto [bpm, first] = GetParam();
+    std::vector<double> clicks;
+    const std::string mp3 = Mp3(ClickTrack(bpm, 40, first, &clicks));
+    StereoBuffer audio;
+    std::string err;
+    ASSERT_TRUE(Mp3Reader::Decode(mp3, audio, err)) << err;
+    OnsetAnalysis a;
+    ASSERT_TRUE(OnsetAnalyzer::Analyze(audio, a, err)) << err;
+    EXPECT_NEAR(a.bpm, bpm, 1.0);
+    EXPECT_NEAR(a.bpm, bpm, 0.05);  // the fit over forty seconds of onsets does much better than 1
+    ASSERT_GE(a.onsets.size(), clicks.size() * 9 / 10);
+    for (const auto& o : a.onsets) EXPECT_LT(NearestMs(clicks, o.ms), 10.0) << "onset at " << o.ms;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempos, ClickImport,
+                         ::testing::Values(ClickCase{128, 250}, ClickCase{97, 610}, ClickCase{150.5, 90},
+                                           ClickCase{174, 333}));
+
+class ImportCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* f : {"patterns.json", "tasks.json"})
+            WriteFile(src() + "/" + f, ReadFile(std::string(RH_CONTENT_SOURCE) + "/" + f));
+        // A short menu loop keeps the rebuild quick.
+        WriteFile(src() + "/menu.json", R"({"style": "dnb", "seed": 3, "bpm": 175, "length": 20})");
+        WriteFile(src() + "/songs.json", "[]\n");
+    }
+    std::string src() const { return dir_.path() + "/source"; }
+    std::string Import(const std::string& file, const std::string& title, const std::string& extra = "") {
+        return Tool() + " import " + Quote(file) + " --title " + Quote(title) + " --source " + Quote(src()) +
+               " " + extra;
+    }
+    rhtest::TempDir dir_;
+};
+
+TEST_F(ImportCommandTest, AClickTrackBecomesALevelWithNotesOnTheClicks) {
+    std::vector<double> clicks;
+    WriteFile(dir_.file("click.mp3"), Mp3(ClickTrack(128, 45, 250, &clicks)));
+    const std::string out = dir_.path() + "/out";
+    auto r = Shell(Import(
+        dir_.file("click.mp3"), "Click Test",
+        "--resources-out " + Quote(out + "/res") + " --server-out " + Quote(out + "/srv") + " --jobs 2"));
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("128.0"), std::string::npos) << r.output;
+
+    // The source now lists the song and keeps its file and analysis.
+    const std::string songs = ReadFile(src() + "/songs.json");
+    EXPECT_NE(songs.find("\"Click Test\""), std::string::npos);
+    EXPECT_TRUE(fs::exists(src() + "/imported/1-click-test.mp3"));
+    OnsetAnalysis analysis;
+    std::string err;
+    ASSERT_TRUE(OnsetAnalysis::FromJson(ReadFile(src() + "/imported/1-click-test.json"), analysis, err))
+        << err;
+    std::vector<double> onsets;
+    for (const auto& o : analysis.onsets) onsets.push_back(o.ms);
+
+    // The rebuilt chart, read by the game's loader: every tile on a detected onset (to the
+    // millisecond) and so within 10 ms of a click.
+    const auto notes = GameNotes(out + "/srv/Rhythmora/level/Click Test-hard.json");
+    ASSERT_GT(notes.size(), 40u);
+    int stars = 0;
+    for (const auto& n : notes) {
+        EXPECT_LE(NearestMs(onsets, n.Time), 1.0) << n.Time;
+        EXPECT_LT(NearestMs(clicks, n.Time), 10.0) << n.Time;
+        stars += n.Type == NoteType::Star;
+    }
+    EXPECT_EQ(stars, 3);
+    // Its records in the served list, and its music and preview beside them.
+    const std::string list = BrindleTools::AESUtils::AESDecrypt(
+        ReadFile(out + "/srv/Rhythmora/conf/SongList_v2.json"), BrindleTools::AESUtils::aesKey());
+    EXPECT_NE(list.find("[1001,\"Click Test\""), std::string::npos) << list;
+    EXPECT_NE(list.find("[2001,\"Click Test\""), std::string::npos);
+    EXPECT_EQ(ReadFile(out + "/srv/music/songs/Click Test.mp3"), ReadFile(dir_.file("click.mp3")));
+    EXPECT_TRUE(fs::exists(out + "/srv/music/audition/Click Test.mp3"));
+    EXPECT_TRUE(fs::exists(out + "/res/GameData/SongList_v2.json"));
+}
+
+TEST_F(ImportCommandTest, RefusesWhatIsNotASongAndLeavesTheSourceAsItWas) {
+    WriteFile(dir_.file("notes.mp3"), "Shopping list: milk, eggs, bread. Definitely not audio.\n");
+    WriteFile(dir_.file("short.mp3"), Mp3(ClickTrack(120, 8, 100, nullptr)));
+    WriteFile(dir_.file("silence.mp3"), Mp3(StereoBuffer(44100, 44100 * 30)));
+    StereoBuffer noise(44100, 44100 * 30);
+    Rng rng(5);
+    for (size_t i = 0; i < noise.frames(); ++i)
+        noise.left[i] = noise.right[i] = static_cast<float>(rng.Uniform(-0.3, 0.3));
+    WriteFile(dir_.file("noise.mp3"), Mp3(noise));
+    WriteFile(dir_.file("good.mp3"), Mp3(ClickTrack(120, 30, 100, nullptr)));
+    const std::string before = ReadFile(src() + "/songs.json");
+
+    struct Case {
+        std::string file, title, expect;
+    };
+    const std::vector<Case> cases = {
+        {"notes.mp3", "Notes", "not an audio file"}, {"missing.mp3", "Missing", "no such file"},
+        {"short.mp3", "Short", "too short"},         {"silence.mp3", "Silence", "no beat"},
+        {"noise.mp3", "Noise", "no beat"},           {"good.mp3", "../../etc/passwd", "the title"},
+        {"good.mp3", "a/b", "must not contain"},     {"good.mp3", "", "--title is required"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + " as " + c.title);
+        auto r = Shell(Import(dir_.file(c.file), c.title, "--no-build"));
+        EXPECT_EQ(r.code, 1) << r.output;
+        EXPECT_NE(r.output.find(c.expect), std::string::npos) << r.output;
+        EXPECT_EQ(ReadFile(src() + "/songs.json"), before);
+    }
+    EXPECT_FALSE(fs::exists(src() + "/imported"));
+
+    // A title already in the catalogue is refused too.
+    ASSERT_EQ(Shell(Import(dir_.file("good.mp3"), "Good", "--no-build")).code, 0);
+    const std::string once = ReadFile(src() + "/songs.json");
+    auto r = Shell(Import(dir_.file("good.mp3"), "Good", "--no-build"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.output.find("already in the catalogue"), std::string::npos) << r.output;
+    EXPECT_EQ(ReadFile(src() + "/songs.json"), once);
+}
+
+}  // namespace

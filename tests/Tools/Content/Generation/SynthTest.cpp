@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "ContentTestSupport.h"
+#include "synth/Arranger.h"
+#include "synth/Mastering.h"
+#include "synth/Mp3Reader.h"
+#include "synth/Mp3Writer.h"
+#include "synth/MusicTheory.h"
+#include "synth/SongRenderer.h"
+
+namespace {
+
+using namespace ContentTools;
+
+SongSpec Spec(Style style, uint64_t seed, double bpm, double seconds) {
+    SongSpec s;
+    s.title = "Test";
+    s.style = style;
+    s.seed = seed;
+    s.bpm = bpm;
+    s.lengthSeconds = seconds;
+    return s;
+}
+
+const std::vector<SongSpec>& Specs() {
+    static const std::vector<SongSpec> specs = {
+        Spec(Style::Chill, 11, 90, 100), Spec(Style::SynthPop, 12, 112, 120),
+        Spec(Style::House, 13, 124, 130), Spec(Style::Trance, 14, 138, 150),
+        Spec(Style::DrumAndBass, 15, 170, 170)};
+    return specs;
+}
+
+bool SameEvents(const Score& a, const Score& b) {
+    if (a.events.size() != b.events.size()) return false;
+    for (size_t i = 0; i < a.events.size(); ++i) {
+        const auto &x = a.events[i], &y = b.events[i];
+        if (x.instrument != y.instrument || x.beat != y.beat || x.pitch != y.pitch || x.length != y.length ||
+            x.velocity != y.velocity)
+            return false;
+    }
+    return true;
+}
+
+TEST(Arranger, SameSpecSameScoreOtherSeedOtherSong) {
+    const Score a = Arranger::Compose(Specs()[2]);
+    EXPECT_TRUE(SameEvents(a, Arranger::Compose(Specs()[2])));
+    SongSpec other = Specs()[2];
+    other.seed = 99;
+    EXPECT_FALSE(SameEvents(a, Arranger::Compose(other)));
+}
+
+TEST(Arranger, FormHasEverySectionInOrderAndFitsTheLength) {
+    for (const auto& spec : Specs()) {
+        SCOPED_TRACE(StyleProfile::For(spec.style).name);
+        const Score s = Arranger::Compose(spec);
+        ASSERT_GE(s.sections.size(), 5u);
+        EXPECT_EQ(s.sections.front().kind, SectionKind::Intro);
+        EXPECT_EQ(s.sections.back().kind, SectionKind::Outro);
+        std::set<SectionKind> kinds;
+        int bar = 0;
+        for (const auto& sec : s.sections) {
+            kinds.insert(sec.kind);
+            EXPECT_EQ(sec.startBar, bar);  // no gaps, no overlaps; a drop always follows a build
+            EXPECT_EQ(sec.bars % 4, 0);
+            bar += sec.bars;
+        }
+        for (size_t i = 1; i < s.sections.size(); ++i) {
+            if (s.sections[i].kind == SectionKind::Drop) {
+                EXPECT_EQ(s.sections[i - 1].kind, SectionKind::Build);
+            }
+        }
+        EXPECT_EQ(kinds.size(), 5u);
+        EXPECT_NEAR(s.LengthSeconds(), spec.lengthSeconds, spec.lengthSeconds * 0.12);
+    }
+}
+
+TEST(Arranger, EveryPitchIsInTheKeyAndTheBassPlaysTheChords) {
+    for (const auto& spec : Specs()) {
+        SCOPED_TRACE(StyleProfile::For(spec.style).name);
+        const Score s = Arranger::Compose(spec);
+        std::set<int> scale;
+        for (int st : MusicTheory::ScaleSteps(s.minor)) scale.insert((s.key + st) % 12);
+        int bassOnChord = 0, bass = 0, strongLead = 0, strongOnChord = 0;
+        for (const auto& e : s.events) {
+            if (IsDrum(e.instrument) || e.instrument == Instrument::Riser) continue;
+            EXPECT_TRUE(scale.count(e.pitch % 12)) << InstrumentName(e.instrument) << " pitch " << e.pitch;
+            const Chord* c = s.ChordAt(e.beat);
+            ASSERT_NE(c, nullptr);
+            if (e.instrument == Instrument::Bass) {
+                ++bass;
+                const int pc = e.pitch % 12;
+                const Chord* next = s.ChordAt(c->beat + c->length);
+                // Roots and fifths, or a passing step into the next chord's root.
+                const bool approach = next && next != c && e.beat >= c->beat + c->length - 1 &&
+                                      std::abs(e.pitch - next->root) <= 2;
+                if (pc == c->tones[0] || pc == (c->tones[0] + 7) % 12 || approach) ++bassOnChord;
+            }
+            if (e.instrument == Instrument::Pad || e.instrument == Instrument::Chord ||
+                e.instrument == Instrument::Keys) {
+                EXPECT_TRUE(MusicTheory::InChord(e.pitch, c->tones)) << "beat " << e.beat;
+            }
+            const bool onHalfBar = std::fmod(e.beat, 2.0) == 0.0;
+            if (e.instrument == Instrument::Lead && onHalfBar) {
+                ++strongLead;
+                if (MusicTheory::InChord(e.pitch, c->tones)) ++strongOnChord;
+            }
+        }
+        EXPECT_EQ(bassOnChord, bass);
+        // The melody is built on the chords: its notes on beats 1 and 3 are chord tones.
+        ASSERT_GT(strongLead, 0);
+        EXPECT_GT(strongOnChord, strongLead * 8 / 10);
+    }
+}
+
+TEST(Arranger, HookComesBackInEveryDropAndDropsAreTheFullestPart) {
+    const Score s = Arranger::Compose(Specs()[2]);
+    std::vector<std::vector<int>> hooks;
+    std::map<SectionKind, std::set<Instrument>> playing;
+    for (const auto& sec : s.sections) {
+        const double from = sec.startBar * 4.0, to = from + 8.0;
+        std::vector<int> hook;
+        for (const auto& e : s.events) {
+            if (e.beat >= sec.startBar * 4.0 && e.beat < (sec.startBar + sec.bars) * 4.0)
+                playing[sec.kind].insert(e.instrument);
+            if (sec.kind == SectionKind::Drop && e.instrument == Instrument::Lead && e.beat >= from &&
+                e.beat < to && e.velocity > 0.5f)
+                hook.push_back(e.pitch);
+        }
+        if (sec.kind == SectionKind::Drop) hooks.push_back(hook);
+    }
+    ASSERT_GE(hooks.size(), 2u);
+    EXPECT_FALSE(hooks[0].empty());
+    for (const auto& h : hooks) EXPECT_EQ(h, hooks[0]);
+    EXPECT_TRUE(playing[SectionKind::Drop].count(Instrument::Kick));
+    EXPECT_TRUE(playing[SectionKind::Drop].count(Instrument::Bass));
+    EXPECT_TRUE(playing[SectionKind::Drop].count(Instrument::Lead));
+    EXPECT_FALSE(playing[SectionKind::Break].count(Instrument::Kick));  // the break breathes
+    EXPECT_TRUE(playing[SectionKind::Build].count(Instrument::Riser));
+    EXPECT_GT(playing[SectionKind::Drop].size(), playing[SectionKind::Break].size());
+}
+
+TEST(SongRenderer, NotesStartOnTheirSampleAndTheMasterNeverClips) {
+    SongSpec spec = Spec(Style::House, 3, 120, 24);
+    Score score = Arranger::Compose(spec);
+    // One kick alone at beat 8: its first sample is where the beat falls.
+    Score one = score;
+    one.events.clear();
+    NoteEvent k;
+    k.instrument = Instrument::Kick;
+    k.beat = 8;
+    k.velocity = 1;
+    one.events.push_back(k);
+    const StereoBuffer dry = SongRenderer::Render(one, spec.style, spec.seed, false);
+    const long long at = SongRenderer::BeatToFrame(8, 120);
+    EXPECT_EQ(at, 176400);
+    size_t first = 0;
+    while (first < dry.frames() && std::fabs(dry.left[first]) < 1e-6f) ++first;
+    EXPECT_EQ(static_cast<long long>(first), at);
+
+    const StereoBuffer full = SongRenderer::Render(score, spec.style, spec.seed);
+    EXPECT_NEAR(full.seconds(), score.LengthSeconds() + SongRenderer::kTailSeconds, 0.01);
+    for (size_t i = 0; i < full.frames(); ++i)
+        ASSERT_TRUE(std::isfinite(full.left[i]) && std::isfinite(full.right[i]));
+    EXPECT_LE(full.Peak(), std::pow(10.0, -1.2 / 20.0) + 1e-4);
+    EXPECT_GT(Mastering::LoudestRmsDb(full, 5.0), -18.0);  // mastered to a real level, not just quiet
+}
+
+TEST(Mastering, LimiterHoldsTheCeilingAndLeavesQuietPartsAlone) {
+    StereoBuffer b(44100, 44100);
+    for (size_t i = 0; i < b.frames(); ++i) {
+        const float quiet = 0.1f * static_cast<float>(std::sin(i * 0.05));
+        b.left[i] = b.right[i] = quiet;
+    }
+    for (size_t i = 22050; i < 22100; ++i) b.left[i] = 2.5f;  // a wild peak
+    const float before = b.left[1000];
+    Mastering::Limit(b, 0.8, 0.004, 0.1);
+    EXPECT_LE(b.Peak(), 0.8f + 1e-6f);
+    EXPECT_FLOAT_EQ(b.left[1000], before);
+}
+
+TEST(Mp3, RoundTripKeepsLengthAndTiming) {
+    // An impulse at a known sample must come back at that sample (the encoder's delay is removed).
+    StereoBuffer b(44100, 44100 * 3);
+    for (int i = 0; i < 200; ++i)
+        b.left[66150 + i] = b.right[66150 + i] = 0.7f * static_cast<float>(std::exp(-i / 30.0));
+    std::string err;
+    Mp3Writer::Options o;
+    o.title = "Impulse";
+    const std::string mp3 = Mp3Writer::Encode(b, o, err);
+    ASSERT_FALSE(mp3.empty()) << err;
+    EXPECT_EQ(mp3.substr(0, 3), "ID3");
+    EXPECT_EQ(mp3, Mp3Writer::Encode(b, o, err));  // same samples, same bytes
+    StereoBuffer back;
+    ASSERT_TRUE(Mp3Reader::Decode(mp3, back, err)) << err;
+    EXPECT_EQ(back.frames(), b.frames());
+    size_t peak = 0;
+    for (size_t i = 0; i < back.frames(); ++i)
+        if (std::fabs(back.left[i]) > std::fabs(back.left[peak])) peak = i;
+    EXPECT_NEAR(static_cast<double>(peak), 66150.0, 44.0);  // within 1 ms
+}
+
+TEST(Mp3, ReaderAndWriterRefuseBadInput) {
+    StereoBuffer out;
+    std::string err;
+    EXPECT_FALSE(Mp3Reader::Decode("this is not audio at all, just some words in a file", out, err));
+    EXPECT_FALSE(err.empty());
+    EXPECT_FALSE(Mp3Reader::Decode("", out, err));
+    StereoBuffer nan(44100, 100);
+    nan.left[50] = std::nanf("");
+    EXPECT_TRUE(Mp3Writer::Encode(nan, Mp3Writer::Options{}, err).empty());
+    EXPECT_NE(err.find("not a number"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include "SynthCommand.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "CommandArgs.h"
+#include "build/SongProducer.h"
+#include "charts/ChartGenerator.h"
+#include "charts/ChartWriter.h"
+#include "charts/ScoreEvents.h"
+#include "synth/Arranger.h"
+#include "synth/Mp3Writer.h"
+#include "synth/SongRenderer.h"
+
+namespace ContentTools {
+namespace {
+
+int Fail(const std::string& m) {
+    std::fprintf(stderr, "rhythmora-content synth: %s\n", m.c_str());
+    return 1;
+}
+
+bool Save(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+const char* SynthCommand::Usage() {
+    return "usage: rhythmora-content synth --style STYLE --seed N --bpm BPM --length SECONDS --out FILE.mp3 "
+           "[options]\n"
+           "  Composes and renders one song. The same options always give the same file.\n"
+           "  --style STYLE       chill, synthpop, house, trance or dnb\n"
+           "  --seed N            chooses key, progression, groove, hook and sound\n"
+           "  --bpm BPM           tempo (60 .. 200)\n"
+           "  --length SECONDS    approximate length (20 .. 600)\n"
+           "  --key PC            tonic pitch class 0 (C) .. 11 (B); default from the seed\n"
+           "  --title TEXT, --artist TEXT   written into the MP3's tag\n"
+           "  --out FILE.mp3      the song\n"
+           "  --wav FILE.wav      also the samples as 16-bit WAV\n"
+           "  --preview FILE.mp3  also the 30-second preview clip\n"
+           "  --chart FILE.json   also the chart, as plain JSON (--difficulty 1 .. 5, default 3)\n";
+}
+
+int SynthCommand::Run(const std::vector<std::string>& argv) {
+    CommandArgs a;
+    std::string err;
+    if (!a.Parse(argv,
+                 {"--style", "--seed", "--bpm", "--length", "--key", "--title", "--artist", "--out", "--wav",
+                  "--preview", "--chart", "--difficulty"},
+                 {}, err))
+        return Fail(err);
+    if (!a.positional().empty()) return Fail("unexpected argument " + a.positional().front());
+    SongSpec spec;
+    auto style = StyleProfile::Parse(a.Get("--style"));
+    if (!style) return Fail("--style must be chill, synthpop, house, trance or dnb");
+    spec.style = *style;
+    double key = -1;
+    int difficulty = 3;
+    if (!a.GetDouble("--bpm", spec.bpm, err) || !a.GetDouble("--length", spec.lengthSeconds, err) ||
+        !a.GetDouble("--key", key, err) || !a.GetInt("--difficulty", difficulty, err))
+        return Fail(err);
+    if (!a.Has("--seed") || !a.Has("--bpm") || !a.Has("--length") || !a.Has("--out"))
+        return Fail("--seed, --bpm, --length and --out are required");
+    if (!(spec.bpm >= 60 && spec.bpm <= 200)) return Fail("--bpm must be within 60 .. 200");
+    if (!(spec.lengthSeconds >= 20 && spec.lengthSeconds <= 600))
+        return Fail("--length must be within 20 .. 600");
+    const std::string seedText = a.Get("--seed");
+    char* end = nullptr;
+    const unsigned long long seed = std::strtoull(seedText.c_str(), &end, 10);
+    if (seedText.empty() || *end || seedText.front() == '-')
+        return Fail("--seed needs a whole number of at least 0");
+    if (key > 11) return Fail("--key must be within 0 .. 11");
+    spec.seed = seed;
+    spec.key = static_cast<int>(key);
+    spec.title = a.Get("--title", "Untitled");
+    spec.artist = a.Get("--artist");
+
+    const Score score = Arranger::Compose(spec);
+    const StereoBuffer audio = SongRenderer::Render(score, spec.style, spec.seed);
+    Mp3Writer::Options o;
+    o.title = spec.title;
+    o.artist = spec.artist;
+    const std::string mp3 = Mp3Writer::Encode(audio, o, err);
+    if (mp3.empty()) return Fail(err);
+    if (!Save(a.Get("--out"), mp3)) return Fail(a.Get("--out") + ": cannot be written");
+    if (a.Has("--wav") && !Save(a.Get("--wav"), WavWriter::Encode(audio)))
+        return Fail(a.Get("--wav") + ": cannot be written");
+    if (a.Has("--preview")) {
+        o.kbps = 128;
+        const std::string clip =
+            Mp3Writer::Encode(SongProducer::PreviewClip(audio, SongProducer::PreviewStart(score)), o, err);
+        if (clip.empty() || !Save(a.Get("--preview"), clip))
+            return Fail(a.Get("--preview") + ": cannot be written");
+    }
+    size_t notes = 0;
+    if (a.Has("--chart")) {
+        const Chart chart = ChartGenerator::Generate(ScoreEvents::FromScore(score), difficulty);
+        notes = chart.Tiles().size();
+        if (!Save(a.Get("--chart"), ChartWriter::ToJson(chart)))
+            return Fail(a.Get("--chart") + ": cannot be written");
+    }
+    static const char* const kKeys[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    std::printf("%s: %s, %.1f BPM, %s %s, %.1f s, peak %.2f dBFS\n", spec.title.c_str(),
+                StyleProfile::For(spec.style).name, spec.bpm, kKeys[score.key],
+                score.minor ? "minor" : "major", audio.seconds(),
+                20.0 * std::log10(std::max(1e-9f, audio.Peak())));
+    std::printf("form:");
+    for (const auto& s : score.sections) std::printf(" %s %d", SectionKindName(s.kind), s.bars);
+    std::printf(" (bars)\n");
+    if (notes) std::printf("chart: %zu tiles\n", notes);
+    return 0;
+}
+
+}  // namespace ContentTools

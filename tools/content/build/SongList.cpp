@@ -1,0 +1,50 @@
+#include "build/SongList.h"
+
+#include <cstdio>
+
+#include "charts/ChartWriter.h"
+
+namespace ContentTools {
+
+std::string SongList::RecordJson(const SongRecord& r) {
+    auto q = ChartWriter::Quote;
+    std::string out = "[";
+    out += std::to_string(r.levelId) + ",";
+    out += q(r.songName) + "," + q(r.artist) + "," + q(r.difficulty) + "," + q(r.unlockType) + ",";
+    out += std::to_string(r.unlockNum) + ",";
+    out += q(r.songUrl) + ",";
+    out += std::to_string(r.hp) + ",";
+    out += q(r.imgUrl) + "," + q(r.randomPath) + ",";
+    out += ChartWriter::Decimal(r.bpm, 3) + ",";
+    out += std::to_string(r.startTime) + "," + std::to_string(r.endTime) + ",";
+    out += q(r.difficultyType) + ",";
+    out += q(r.hot ? "1" : "0") + "," + q(r.isNew ? "1" : "0") + ",";
+    out += ChartWriter::Decimal(r.speed, 3);
+    return out + "]";
+}
+
+std::string SongList::Json(const std::vector<SongRecord>& records) {
+    std::string out = "[";
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i) out += ",\n";
+        out += RecordJson(records[i]);
+    }
+    return out + "]";
+}
+
+std::string SongList::UrlEncode(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            char b[4];
+            std::snprintf(b, sizeof b, "%%%02X", c);
+            out += b;
+        }
+    }
+    return out;
+}
+
+}  // namespace ContentTools

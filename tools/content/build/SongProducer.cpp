@@ -1,0 +1,138 @@
+#include "build/SongProducer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "build/CoverArt.h"
+#include "build/OutputFolder.h"
+#include "charts/ChartGenerator.h"
+#include "charts/OnsetAnalysis.h"
+#include "charts/ScoreEvents.h"
+#include "synth/Arranger.h"
+#include "synth/Mastering.h"
+#include "synth/Mp3Reader.h"
+#include "synth/Mp3Writer.h"
+#include "synth/Rng.h"
+#include "synth/SongRenderer.h"
+
+namespace ContentTools {
+namespace fs = std::filesystem;
+namespace {
+
+bool ReadFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return static_cast<bool>(in) || in.eof();
+}
+
+bool Encode(const StereoBuffer& audio, int kbps, const SongEntry& song, std::string& out,
+            std::string& error) {
+    Mp3Writer::Options o;
+    o.kbps = kbps;
+    o.title = song.title;
+    o.artist = song.artist;
+    out = Mp3Writer::Encode(audio, o, error);
+    return !out.empty();
+}
+
+}  // namespace
+
+std::string SongProducer::CacheKey(const SongEntry& song, const std::string& salt) {
+    const std::string text = ContentSource::SongsJson({song}) + kGeneratorVersion + salt;
+    char b[32];
+    std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(Rng::Hash(text.c_str())));
+    return b;
+}
+
+StereoBuffer SongProducer::PreviewClip(const StereoBuffer& full, double startSeconds, double seconds) {
+    const double total = full.seconds();
+    if (startSeconds + seconds > total) startSeconds = std::max(0.0, total - seconds);
+    StereoBuffer clip = full.Slice(static_cast<size_t>(startSeconds * full.sampleRate),
+                                   static_cast<size_t>(seconds * full.sampleRate));
+    Mastering::Fade(clip, 0.4, 2.5);
+    return clip;
+}
+
+double SongProducer::PreviewStart(const Score& score) {
+    for (const auto& s : score.sections)
+        if (s.kind == SectionKind::Drop) return score.BeatToSeconds(s.startBar * 4.0);
+    return 0;
+}
+
+bool SongProducer::Produce(const SongEntry& song, const Options& opt, ProducedSong& out, std::string& error) {
+    out = ProducedSong();
+    const std::string key = CacheKey(song, opt.salt);
+    const std::string stem =
+        opt.cacheDir.empty() ? "" : opt.cacheDir + "/" + std::to_string(song.id) + "-" + key;
+    if (song.imported) {
+        const std::string musicPath = opt.sourceDir + "/" + song.musicFile;
+        const std::string analysisPath = opt.sourceDir + "/" + song.analysisFile;
+        std::string text;
+        if (!ReadFile(musicPath, out.music)) {
+            error = musicPath + ": cannot be read";
+            return false;
+        }
+        if (!ReadFile(analysisPath, text)) {
+            error = analysisPath + ": cannot be read";
+            return false;
+        }
+        OnsetAnalysis analysis;
+        if (!OnsetAnalysis::FromJson(text, analysis, error)) {
+            error = analysisPath + ": " + error;
+            return false;
+        }
+        StereoBuffer audio;
+        if (!Mp3Reader::Decode(out.music, audio, error)) {
+            error = musicPath + ": " + error;
+            return false;
+        }
+        out.musicSeconds = audio.seconds();
+        if (audio.seconds() * 1000.0 + 1.0 < analysis.durationMs) {
+            error = musicPath + ": shorter than its analysis says; import it again";
+            return false;
+        }
+        out.bpm = analysis.bpm;
+        out.chart = ChartGenerator::Generate(analysis.ToChartSource(), song.difficulty);
+        double start = analysis.full.empty() ? audio.seconds() * 0.25 : analysis.full.front().fromMs / 1000.0;
+        if (!Encode(PreviewClip(audio, start), opt.previewKbps, song, out.preview, error)) return false;
+        out.cover = CoverArt::Png(Style::Chill, Rng::Hash(song.title.c_str()));
+        return true;
+    }
+
+    const Score score = Arranger::Compose(song.spec);
+    out.bpm = score.bpm;
+    out.chart = ChartGenerator::Generate(ScoreEvents::FromScore(score), song.difficulty);
+    out.cover = CoverArt::Png(song.spec.style, song.spec.seed);
+    out.musicSeconds = score.LengthSeconds() + SongRenderer::kTailSeconds;
+    if (!stem.empty() && ReadFile(stem + ".mp3", out.music) && ReadFile(stem + "-preview.mp3", out.preview) &&
+        !out.music.empty() && !out.preview.empty()) {
+        out.fromCache = true;
+        return true;
+    }
+    const StereoBuffer audio = SongRenderer::Render(score, song.spec.style, song.spec.seed);
+    if (!Encode(audio, opt.musicKbps, song, out.music, error)) return false;
+    if (!Encode(PreviewClip(audio, PreviewStart(score)), opt.previewKbps, song, out.preview, error))
+        return false;
+    if (!stem.empty()) {
+        // Older renders of this song are of no further use.
+        std::error_code ec;
+        const std::string prefix = std::to_string(song.id) + "-";
+        if (fs::exists(opt.cacheDir, ec))
+            for (const auto& e : fs::directory_iterator(opt.cacheDir, ec)) {
+                const std::string name = e.path().filename().string();
+                if (name.rfind(prefix, 0) == 0 && name.find(key) == std::string::npos)
+                    fs::remove(e.path(), ec);
+            }
+        OutputFolder cache(opt.cacheDir);
+        std::string ignored;
+        cache.Write(std::to_string(song.id) + "-" + key + ".mp3", out.music, ignored);
+        cache.Write(std::to_string(song.id) + "-" + key + "-preview.mp3", out.preview, ignored);
+    }
+    return true;
+}
+
+}  // namespace ContentTools

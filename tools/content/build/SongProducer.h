@@ -1,0 +1,47 @@
+#pragma once
+#include <string>
+
+#include "build/ContentSource.h"
+#include "charts/Chart.h"
+#include "synth/Score.h"
+#include "synth/StereoBuffer.h"
+
+namespace ContentTools {
+
+// Everything one song contributes to the content: its music, preview clip, cover and chart.
+struct ProducedSong {
+    std::string music;    // MP3
+    std::string preview;  // MP3, 30 seconds from the first drop (or the loudest part)
+    std::string cover;    // PNG
+    Chart chart;
+    double bpm = 0;
+    double musicSeconds = 0;
+    bool fromCache = false;
+};
+
+// Makes one song: composes and renders it (or reads the player's file and its analysis), charts
+// it, cuts the preview and draws the cover. Rendering is the slow part, so finished music and
+// previews are kept in a cache folder under a key of everything that shapes them.
+class SongProducer {
+public:
+    struct Options {
+        std::string sourceDir;
+        std::string cacheDir;  // empty: no cache
+        std::string salt;      // extra cache key text (the generator's build)
+        int musicKbps = 160;
+        int previewKbps = 128;
+    };
+    static constexpr double kPreviewSeconds = 30.0;
+    // Bump when the sound of the synthesiser changes in a way the build's salt does not see.
+    static constexpr const char* kGeneratorVersion = "synth-1";
+
+    static bool Produce(const SongEntry& song, const Options& options, ProducedSong& out, std::string& error);
+    static std::string CacheKey(const SongEntry& song, const std::string& salt);
+    // A preview cut: `seconds` from `startSeconds`, faded in and out.
+    static StereoBuffer PreviewClip(const StereoBuffer& full, double startSeconds,
+                                    double seconds = kPreviewSeconds);
+    // Where the preview of a composed song starts: the first drop.
+    static double PreviewStart(const Score& score);
+};
+
+}  // namespace ContentTools

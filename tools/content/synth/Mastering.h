@@ -1,0 +1,29 @@
+#pragma once
+#include "synth/StereoBuffer.h"
+
+namespace ContentTools {
+
+// The master bus: a rumble filter, a gentle glue compressor, a gain that brings the loudest
+// stretch to a steady loudness, and a look-ahead peak limiter that keeps every sample below the
+// ceiling, so the MP3 never clips.
+class Mastering {
+public:
+    struct Settings {
+        double targetRmsDb = -12.5;  // loudness of the loudest ten seconds, before limiting
+        double ceilingDb = -1.2;     // room for the MP3 coder's overshoot
+        double lookAheadSeconds = 0.004;
+        double releaseSeconds = 0.12;
+    };
+
+    static void Process(StereoBuffer& buf) { Process(buf, Settings{}); }
+    static void Process(StereoBuffer& buf, const Settings& settings);
+
+    // The limiter alone: no sample leaves above the ceiling (linear).
+    static void Limit(StereoBuffer& buf, double ceiling, double lookAheadSeconds, double releaseSeconds);
+    // RMS in dBFS of the loudest window.
+    static double LoudestRmsDb(const StereoBuffer& buf, double windowSeconds);
+    // Fades in and out at the ends, in seconds.
+    static void Fade(StereoBuffer& buf, double inSeconds, double outSeconds);
+};
+
+}  // namespace ContentTools
