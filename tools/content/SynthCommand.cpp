@@ -56,19 +56,19 @@ int SynthCommand::Run(const std::vector<std::string>& argv) {
                  {}, err))
         return Fail(err);
     if (!a.positional().empty()) return Fail("unexpected argument " + a.positional().front());
-    SongSpec spec;
+    SongRecipe recipe;
     auto style = StyleProfile::Parse(a.Get("--style"));
     if (!style) return Fail("--style must be chill, synthpop, house, trance or dnb");
-    spec.style = *style;
+    recipe.style = *style;
     double key = -1;
     int difficulty = 3;
-    if (!a.GetDouble("--bpm", spec.bpm, err) || !a.GetDouble("--length", spec.lengthSeconds, err) ||
+    if (!a.GetDouble("--bpm", recipe.bpm, err) || !a.GetDouble("--length", recipe.lengthSeconds, err) ||
         !a.GetDouble("--key", key, err) || !a.GetInt("--difficulty", difficulty, err))
         return Fail(err);
     if (!a.Has("--seed") || !a.Has("--bpm") || !a.Has("--length") || !a.Has("--out"))
         return Fail("--seed, --bpm, --length and --out are required");
-    if (!(spec.bpm >= 60 && spec.bpm <= 200)) return Fail("--bpm must be within 60 .. 200");
-    if (!(spec.lengthSeconds >= 20 && spec.lengthSeconds <= 600))
+    if (!(recipe.bpm >= 60 && recipe.bpm <= 200)) return Fail("--bpm must be within 60 .. 200");
+    if (!(recipe.lengthSeconds >= 20 && recipe.lengthSeconds <= 600))
         return Fail("--length must be within 20 .. 600");
     const std::string seedText = a.Get("--seed");
     char* end = nullptr;
@@ -76,16 +76,16 @@ int SynthCommand::Run(const std::vector<std::string>& argv) {
     if (seedText.empty() || *end || seedText.front() == '-')
         return Fail("--seed needs a whole number of at least 0");
     if (key > 11) return Fail("--key must be within 0 .. 11");
-    spec.seed = seed;
-    spec.key = static_cast<int>(key);
-    spec.title = a.Get("--title", "Untitled");
-    spec.artist = a.Get("--artist");
+    recipe.seed = seed;
+    recipe.key = static_cast<int>(key);
+    recipe.title = a.Get("--title", "Untitled");
+    recipe.artist = a.Get("--artist");
 
-    const Score score = Arranger::Compose(spec);
-    const StereoBuffer audio = SongRenderer::Render(score, spec.style, spec.seed);
+    const Score score = Arranger::Compose(recipe);
+    const StereoBuffer audio = SongRenderer::Render(score, recipe.style, recipe.seed);
     Mp3Writer::Options o;
-    o.title = spec.title;
-    o.artist = spec.artist;
+    o.title = recipe.title;
+    o.artist = recipe.artist;
     const std::string mp3 = Mp3Writer::Encode(audio, o, err);
     if (mp3.empty()) return Fail(err);
     if (!Save(a.Get("--out"), mp3)) return Fail(a.Get("--out") + ": cannot be written");
@@ -106,8 +106,8 @@ int SynthCommand::Run(const std::vector<std::string>& argv) {
             return Fail(a.Get("--chart") + ": cannot be written");
     }
     static const char* const kKeys[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    std::printf("%s: %s, %.1f BPM, %s %s, %.1f s, peak %.2f dBFS\n", spec.title.c_str(),
-                StyleProfile::For(spec.style).name, spec.bpm, kKeys[score.key],
+    std::printf("%s: %s, %.1f BPM, %s %s, %.1f s, peak %.2f dBFS\n", recipe.title.c_str(),
+                StyleProfile::For(recipe.style).name, recipe.bpm, kKeys[score.key],
                 score.minor ? "minor" : "major", audio.seconds(),
                 20.0 * std::log10(std::max(1e-9f, audio.Peak())));
     std::printf("form:");

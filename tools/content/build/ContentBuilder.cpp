@@ -22,12 +22,12 @@ namespace {
 using BrindleTools::AESUtils;
 
 // The menu music, made like any song.
-SongEntry MenuEntry(const SongSpec& spec) {
+SongEntry MenuEntry(const SongRecipe& recipe) {
     SongEntry e;
     e.id = 0;
     e.title = SoundEffects::kMainBgm;
-    e.artist = spec.artist;
-    e.spec = spec;
+    e.artist = recipe.artist;
+    e.recipe = recipe;
     return e;
 }
 

@@ -63,19 +63,19 @@ bool ParseSong(const json& o, SongEntry& s, std::string& error) {
             error = "unknown style \"" + style + "\"";
             return false;
         }
-        s.spec.style = *st;
+        s.recipe.style = *st;
         uint64_t seed = 0;
-        if (!Get(o, "seed", seed, true, error) || !Get(o, "bpm", s.spec.bpm, true, error) ||
-            !Get(o, "length", s.spec.lengthSeconds, true, error) || !Get(o, "key", s.spec.key, false, error))
+        if (!Get(o, "seed", seed, true, error) || !Get(o, "bpm", s.recipe.bpm, true, error) ||
+            !Get(o, "length", s.recipe.lengthSeconds, true, error) || !Get(o, "key", s.recipe.key, false, error))
             return false;
-        s.spec.seed = seed;
-        s.spec.title = s.title;
-        s.spec.artist = s.artist;
-        if (!(s.spec.bpm >= 60 && s.spec.bpm <= 200)) {
+        s.recipe.seed = seed;
+        s.recipe.title = s.title;
+        s.recipe.artist = s.artist;
+        if (!(s.recipe.bpm >= 60 && s.recipe.bpm <= 200)) {
             error = "bpm must be within 60 .. 200";
             return false;
         }
-        if (!(s.spec.lengthSeconds >= 20 && s.spec.lengthSeconds <= 600)) {
+        if (!(s.recipe.lengthSeconds >= 20 && s.recipe.lengthSeconds <= 600)) {
             error = "length must be within 20 .. 600 seconds";
             return false;
         }
@@ -282,11 +282,11 @@ std::string ContentSource::SongsJson(const std::vector<SongEntry>& songs) {
             o["import"] = s.musicFile;
             o["analysis"] = s.analysisFile;
         } else {
-            o["style"] = StyleProfile::For(s.spec.style).name;
-            o["seed"] = s.spec.seed;
-            o["bpm"] = number(s.spec.bpm);
-            o["length"] = number(s.spec.lengthSeconds);
-            if (s.spec.key >= 0) o["key"] = s.spec.key;
+            o["style"] = StyleProfile::For(s.recipe.style).name;
+            o["seed"] = s.recipe.seed;
+            o["bpm"] = number(s.recipe.bpm);
+            o["length"] = number(s.recipe.lengthSeconds);
+            if (s.recipe.key >= 0) o["key"] = s.recipe.key;
         }
         o["difficulty"] = s.difficulty;
         o["pattern"] = s.pattern;

@@ -103,17 +103,17 @@ bool SongProducer::Produce(const SongEntry& song, const Options& opt, ProducedSo
         return true;
     }
 
-    const Score score = Arranger::Compose(song.spec);
+    const Score score = Arranger::Compose(song.recipe);
     out.bpm = score.bpm;
     out.chart = ChartGenerator::Generate(ScoreEvents::FromScore(score), song.difficulty);
-    out.cover = CoverArt::Png(song.spec.style, song.spec.seed);
+    out.cover = CoverArt::Png(song.recipe.style, song.recipe.seed);
     out.musicSeconds = score.LengthSeconds() + SongRenderer::kTailSeconds;
     if (!stem.empty() && ReadFile(stem + ".mp3", out.music) && ReadFile(stem + "-preview.mp3", out.preview) &&
         !out.music.empty() && !out.preview.empty()) {
         out.fromCache = true;
         return true;
     }
-    const StereoBuffer audio = SongRenderer::Render(score, song.spec.style, song.spec.seed);
+    const StereoBuffer audio = SongRenderer::Render(score, song.recipe.style, song.recipe.seed);
     if (!Encode(audio, opt.musicKbps, song, out.music, error)) return false;
     if (!Encode(PreviewClip(audio, PreviewStart(score)), opt.previewKbps, song, out.preview, error))
         return false;

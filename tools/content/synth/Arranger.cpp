@@ -44,12 +44,12 @@ struct MelodyNote {
 
 class Composer {
 public:
-    explicit Composer(const SongSpec& spec)
-        : spec_(spec), prof_(StyleProfile::For(spec.style)), rng_(spec.seed ^ 0x5EED5EEDULL) {}
+    explicit Composer(const SongRecipe& recipe)
+        : recipe_(recipe), prof_(StyleProfile::For(recipe.style)), rng_(recipe.seed ^ 0x5EED5EEDULL) {}
 
     Score Run() {
-        score_.title = spec_.title;
-        score_.bpm = spec_.bpm;
+        score_.title = recipe_.title;
+        score_.bpm = recipe_.bpm;
         PlanKey();
         PlanForm();
         PlanHarmony();
@@ -66,7 +66,7 @@ private:
 
     void PlanKey() {
         Rng r = rng_.Fork(1);
-        score_.key = spec_.key >= 0 ? spec_.key % 12 : r.Range(0, 11);
+        score_.key = recipe_.key >= 0 ? recipe_.key % 12 : r.Range(0, 11);
         // Club styles lean minor; pop and chill are brighter more often.
         double pMinor = 0.75;
         if (prof_.style == Style::SynthPop) pMinor = 0.45;
@@ -80,7 +80,7 @@ private:
     }
 
     void PlanForm() {
-        const int target = Arranger::TargetBars(spec_.lengthSeconds, spec_.bpm);
+        const int target = Arranger::TargetBars(recipe_.lengthSeconds, recipe_.bpm);
         using K = SectionKind;
         std::vector<std::pair<K, int>> form;
         if (target <= 24)
@@ -808,7 +808,7 @@ private:
         Add(Instrument::Lead, beat0, 3.0, leadTonic_, 0.7f);
     }
 
-    const SongSpec& spec_;
+    const SongRecipe& recipe_;
     const StyleProfile& prof_;
     Rng rng_;
     Rng humanise_{0x0DDBA11ULL};
@@ -831,8 +831,8 @@ int Arranger::TargetBars(double lengthSeconds, double bpm) {
     return std::max(t, 24);
 }
 
-Score Arranger::Compose(const SongSpec& spec) {
-    Composer c(spec);
+Score Arranger::Compose(const SongRecipe& recipe) {
+    Composer c(recipe);
     return c.Run();
 }
 

@@ -27,7 +27,7 @@ struct StyleProfile {
 };
 
 // One song to make: everything the arranger needs to compose it again, note for note.
-struct SongSpec {
+struct SongRecipe {
     std::string title;
     std::string artist;
     Style style = Style::House;

@@ -192,12 +192,12 @@ TEST(ChartWriter, TheGameReadsBackEveryField) {
 }
 
 TEST(ScoreEvents, EveryChartNoteIsAMomentOfTheScore) {
-    SongSpec spec;
-    spec.style = Style::DrumAndBass;
-    spec.seed = 4;
-    spec.bpm = 172;
-    spec.lengthSeconds = 90;
-    const Score score = Arranger::Compose(spec);
+    SongRecipe recipe;
+    recipe.style = Style::DrumAndBass;
+    recipe.seed = 4;
+    recipe.bpm = 172;
+    recipe.lengthSeconds = 90;
+    const Score score = Arranger::Compose(recipe);
     std::vector<double> onsets;
     for (const auto& e : score.events) onsets.push_back(ScoreEvents::BeatToMs(e.beat, score.bpm));
     std::sort(onsets.begin(), onsets.end());

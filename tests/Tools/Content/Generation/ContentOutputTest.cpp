@@ -63,11 +63,11 @@ TEST(ContentSourceCatalogue, HasTheSongsTheGameNeeds) {
     for (const auto& s : songs) {
         SCOPED_TRACE(s.title);
         ASSERT_FALSE(s.imported);
-        styles.insert(s.spec.style);
-        lo = std::min(lo, s.spec.bpm);
-        hi = std::max(hi, s.spec.bpm);
+        styles.insert(s.recipe.style);
+        lo = std::min(lo, s.recipe.bpm);
+        hi = std::max(hi, s.recipe.bpm);
         trial = trial || s.title == "Say Were Sorry";
-        const Score score = Arranger::Compose(s.spec);
+        const Score score = Arranger::Compose(s.recipe);
         EXPECT_GE(score.LengthSeconds(), 60.0);
         EXPECT_LE(score.LengthSeconds(), 180.0);
     }
@@ -101,7 +101,7 @@ TEST_F(ContentOutput, EveryChartDecryptsParsesAndFollowsTheRules) {
         const auto notes =
             GameNotes(kServer + "/Rhythmora/level/" + ContentBuilder::ChartStem(song.title) + ".json");
         ASSERT_GT(notes.size(), 50u);
-        const Score score = Arranger::Compose(song.spec);
+        const Score score = Arranger::Compose(song.recipe);
         const double beatMs = 60000.0 / score.bpm;
         std::vector<double> moments;
         for (const auto& e : score.events) moments.push_back(ScoreEvents::BeatToMs(e.beat, score.bpm));
@@ -171,8 +171,8 @@ TEST_F(ContentOutput, SongListsParseAndPointAtRealFiles) {
         EXPECT_EQ(r.Difficulty, i % 2 == 0 ? "normal" : "hard");
         EXPECT_EQ(r.SongName, song.title);
         EXPECT_TRUE(titles.count(r.RandomPath)) << r.RandomPath;
-        EXPECT_FLOAT_EQ(r.SongBPM, static_cast<float>(song.spec.bpm));
-        const Score score = Arranger::Compose(song.spec);
+        EXPECT_FLOAT_EQ(r.SongBPM, static_cast<float>(song.recipe.bpm));
+        const Score score = Arranger::Compose(song.recipe);
         EXPECT_EQ(r.StartTime, 0);
         EXPECT_EQ(r.EndTime, static_cast<int>(std::floor(score.LengthSeconds() * 1000)));
         hot += r.IsHotSong;
@@ -297,7 +297,7 @@ TEST_F(ContentOutput, TwoSongsPlayedThroughTheGameSoundRight) {
         ASSERT_EQ(clip->channels(), 2);
         ASSERT_EQ(clip->frequency(), 44100);
         const auto& pcm = clip->pcm();
-        const Score score = Arranger::Compose(song->spec);
+        const Score score = Arranger::Compose(song->recipe);
         EXPECT_GE(clip->length() * 1000.0, score.LengthSeconds() * 1000.0);  // not shorter than EndTime
 
         float peak = 0;

@@ -16,8 +16,8 @@ namespace {
 
 using namespace ContentTools;
 
-SongSpec Spec(Style style, uint64_t seed, double bpm, double seconds) {
-    SongSpec s;
+SongRecipe Recipe(Style style, uint64_t seed, double bpm, double seconds) {
+    SongRecipe s;
     s.title = "Test";
     s.style = style;
     s.seed = seed;
@@ -26,12 +26,12 @@ SongSpec Spec(Style style, uint64_t seed, double bpm, double seconds) {
     return s;
 }
 
-const std::vector<SongSpec>& Specs() {
-    static const std::vector<SongSpec> specs = {
-        Spec(Style::Chill, 11, 90, 100), Spec(Style::SynthPop, 12, 112, 120),
-        Spec(Style::House, 13, 124, 130), Spec(Style::Trance, 14, 138, 150),
-        Spec(Style::DrumAndBass, 15, 170, 170)};
-    return specs;
+const std::vector<SongRecipe>& Recipes() {
+    static const std::vector<SongRecipe> recipes = {
+        Recipe(Style::Chill, 11, 90, 100), Recipe(Style::SynthPop, 12, 112, 120),
+        Recipe(Style::House, 13, 124, 130), Recipe(Style::Trance, 14, 138, 150),
+        Recipe(Style::DrumAndBass, 15, 170, 170)};
+    return recipes;
 }
 
 bool SameEvents(const Score& a, const Score& b) {
@@ -45,18 +45,18 @@ bool SameEvents(const Score& a, const Score& b) {
     return true;
 }
 
-TEST(Arranger, SameSpecSameScoreOtherSeedOtherSong) {
-    const Score a = Arranger::Compose(Specs()[2]);
-    EXPECT_TRUE(SameEvents(a, Arranger::Compose(Specs()[2])));
-    SongSpec other = Specs()[2];
+TEST(Arranger, SameRecipeSameScoreOtherSeedOtherSong) {
+    const Score a = Arranger::Compose(Recipes()[2]);
+    EXPECT_TRUE(SameEvents(a, Arranger::Compose(Recipes()[2])));
+    SongRecipe other = Recipes()[2];
     other.seed = 99;
     EXPECT_FALSE(SameEvents(a, Arranger::Compose(other)));
 }
 
 TEST(Arranger, FormHasEverySectionInOrderAndFitsTheLength) {
-    for (const auto& spec : Specs()) {
-        SCOPED_TRACE(StyleProfile::For(spec.style).name);
-        const Score s = Arranger::Compose(spec);
+    for (const auto& recipe : Recipes()) {
+        SCOPED_TRACE(StyleProfile::For(recipe.style).name);
+        const Score s = Arranger::Compose(recipe);
         ASSERT_GE(s.sections.size(), 5u);
         EXPECT_EQ(s.sections.front().kind, SectionKind::Intro);
         EXPECT_EQ(s.sections.back().kind, SectionKind::Outro);
@@ -74,14 +74,14 @@ TEST(Arranger, FormHasEverySectionInOrderAndFitsTheLength) {
             }
         }
         EXPECT_EQ(kinds.size(), 5u);
-        EXPECT_NEAR(s.LengthSeconds(), spec.lengthSeconds, spec.lengthSeconds * 0.12);
+        EXPECT_NEAR(s.LengthSeconds(), recipe.lengthSeconds, recipe.lengthSeconds * 0.12);
     }
 }
 
 TEST(Arranger, EveryPitchIsInTheKeyAndTheBassPlaysTheChords) {
-    for (const auto& spec : Specs()) {
-        SCOPED_TRACE(StyleProfile::For(spec.style).name);
-        const Score s = Arranger::Compose(spec);
+    for (const auto& recipe : Recipes()) {
+        SCOPED_TRACE(StyleProfile::For(recipe.style).name);
+        const Score s = Arranger::Compose(recipe);
         std::set<int> scale;
         for (int st : MusicTheory::ScaleSteps(s.minor)) scale.insert((s.key + st) % 12);
         int bassOnChord = 0, bass = 0, strongLead = 0, strongOnChord = 0;
@@ -117,7 +117,7 @@ TEST(Arranger, EveryPitchIsInTheKeyAndTheBassPlaysTheChords) {
 }
 
 TEST(Arranger, HookComesBackInEveryDropAndDropsAreTheFullestPart) {
-    const Score s = Arranger::Compose(Specs()[2]);
+    const Score s = Arranger::Compose(Recipes()[2]);
     std::vector<std::vector<int>> hooks;
     std::map<SectionKind, std::set<Instrument>> playing;
     for (const auto& sec : s.sections) {
@@ -144,8 +144,8 @@ TEST(Arranger, HookComesBackInEveryDropAndDropsAreTheFullestPart) {
 }
 
 TEST(SongRenderer, NotesStartOnTheirSampleAndTheMasterNeverClips) {
-    SongSpec spec = Spec(Style::House, 3, 120, 24);
-    Score score = Arranger::Compose(spec);
+    SongRecipe recipe = Recipe(Style::House, 3, 120, 24);
+    Score score = Arranger::Compose(recipe);
     // One kick alone at beat 8: its first sample is where the beat falls.
     Score one = score;
     one.events.clear();
@@ -154,14 +154,14 @@ TEST(SongRenderer, NotesStartOnTheirSampleAndTheMasterNeverClips) {
     k.beat = 8;
     k.velocity = 1;
     one.events.push_back(k);
-    const StereoBuffer dry = SongRenderer::Render(one, spec.style, spec.seed, false);
+    const StereoBuffer dry = SongRenderer::Render(one, recipe.style, recipe.seed, false);
     const long long at = SongRenderer::BeatToFrame(8, 120);
     EXPECT_EQ(at, 176400);
     size_t first = 0;
     while (first < dry.frames() && std::fabs(dry.left[first]) < 1e-6f) ++first;
     EXPECT_EQ(static_cast<long long>(first), at);
 
-    const StereoBuffer full = SongRenderer::Render(score, spec.style, spec.seed);
+    const StereoBuffer full = SongRenderer::Render(score, recipe.style, recipe.seed);
     EXPECT_NEAR(full.seconds(), score.LengthSeconds() + SongRenderer::kTailSeconds, 0.01);
     for (size_t i = 0; i < full.frames(); ++i)
         ASSERT_TRUE(std::isfinite(full.left[i]) && std::isfinite(full.right[i]));
