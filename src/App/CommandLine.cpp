@@ -17,7 +17,10 @@ const std::vector<std::string>& CommandLine::Demos() {
 
 const char* CommandLine::Usage() {
     return "usage: rhythmora [--headless] [--frames N] [--data-dir DIR] [--fixed-delta SECONDS]\n"
-           "                 [--screenshot PATH [--after SECONDS]] [--demo panels]\n";
+           "                 [--screenshot PATH [--after SECONDS]] [--demo panels]\n"
+           "                 [--play NAME]\n"
+           "                 [--autoplay --song NAME [--endless-loops K] [--report FILE]\n"
+           "                  [--autoplay-error RATE] [--seed N] [--jitter]]\n";
 }
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
@@ -66,10 +69,44 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
             for (const auto& d : Demos()) known = known || d == *v;
             if (!known) return c.error = "unknown demo: " + *v, c;
             c.demo = *v;
+        } else if (a == "--autoplay") {
+            c.autoplay = true;
+        } else if (a == "--jitter") {
+            c.jitter = true;
+        } else if (a == "--song" || a == "--play") {
+            auto v = value("a level name");
+            if (!v) return c;
+            if (v->empty()) return c.error = a + " needs a level name", c;
+            (a == "--song" ? c.song : c.play) = *v;
+        } else if (a == "--endless-loops") {
+            auto v = value("a loop count");
+            if (!v) return c;
+            if (!ToNumber(*v, num) || num < 0 || num > 1000 || num != static_cast<int>(num))
+                return c.error = "bad loop count: " + *v, c;
+            c.endlessLoops = static_cast<int>(num);
+        } else if (a == "--report") {
+            auto v = value("a file path");
+            if (!v) return c;
+            c.reportPath = *v;
+        } else if (a == "--autoplay-error") {
+            auto v = value("a rate between 0 and 1");
+            if (!v) return c;
+            if (!ToNumber(*v, num) || num < 0 || num > 1)
+                return c.error = "bad autoplay error rate: " + *v, c;
+            c.autoplayError = num;
+        } else if (a == "--seed") {
+            auto v = value("a number");
+            if (!v) return c;
+            if (!ToNumber(*v, num) || num < 0 || num > 4294967295.0) return c.error = "bad seed: " + *v, c;
+            c.seed = static_cast<long long>(num);
         } else {
             c.error = "unknown option: " + a;
             return c;
         }
     }
+    if (c.autoplay && c.song.empty()) return c.error = "--autoplay needs --song NAME", c;
+    if (!c.autoplay && (!c.song.empty() || c.endlessLoops >= 0 || !c.reportPath.empty()))
+        return c.error = "--song, --endless-loops and --report go with --autoplay", c;
+    if (c.autoplay && !c.play.empty()) return c.error = "--play and --autoplay do not go together", c;
     return c;
 }

@@ -12,6 +12,15 @@ struct CommandLine {
     double screenshotAfter = 0.0;
     double fixedDelta = 1.0 / 60.0;
     std::string demo;  // a named demo scene instead of the game (see Demos())
+    // Playing a level without the menus.
+    bool autoplay = false;       // --autoplay: the run plays itself (needs --song)
+    std::string song;            // --song NAME: the level autoplay plays
+    int endlessLoops = -1;       // --endless-loops K: autoplay an endless run for K loops
+    std::string reportPath;      // --report FILE: autoplay's JSON report
+    double autoplayError = 0.0;  // --autoplay-error RATE: share of landings aimed off centre
+    long long seed = 1;          // --seed N: autoplay errors and frame jitter
+    bool jitter = false;         // --jitter: headless frame times between 8 and 33 ms
+    std::string play;            // --play NAME: open the game scene and start that level
     bool help = false;
     std::string error;
 

@@ -5,10 +5,13 @@
 
 #include "App/Bootstrap.h"
 #include "App/CommandLine.h"
+#include "App/GameScene.h"
+#include "App/LevelStarter.h"
 #include "Engine/Anim/KidAnimations.h"
 #include "Engine/Core/App.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Core/SceneManager.h"
 #include "Engine/Platform/HeadlessPlatform.h"
 #include "Engine/Render/RenderSystem.h"
 #include "Engine/Render/SdlPlatform.h"
@@ -26,8 +29,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     Engine::Log::ConfigureFromEnvironment(Engine::LogLevel::Info);
-    Engine::Application::setPersistentDataPath(cl.dataDir.empty() ? Engine::Application::DefaultPersistentDataPath()
-                                                                   : cl.dataDir);
+    Engine::Application::setPersistentDataPath(
+        cl.dataDir.empty() ? Engine::Application::DefaultPersistentDataPath() : cl.dataDir);
     Engine::Log::OpenFile(Engine::Application::persistentDataPath() + "/rhythmora.log");
     Bootstrap::Run();
 
@@ -50,6 +53,20 @@ int main(int argc, char** argv) {
     Engine::App app(std::move(platform));
     Engine::KidAnimations::Register();
     if (cl.demo == "panels") PanelsDemo::Launch();
+    const bool level = cl.autoplay || !cl.play.empty();
+    if (level) {
+        GameScene::Launch launch;
+        launch.song = cl.autoplay ? cl.song : cl.play;
+        launch.autoplay = cl.autoplay;
+        launch.endlessLoops = cl.endlessLoops;
+        launch.reportPath = cl.reportPath;
+        launch.autoplayError = static_cast<float>(cl.autoplayError);
+        launch.seed = static_cast<uint32_t>(cl.seed);
+        launch.jitter = cl.jitter;
+        launch.desktopKeys = !cl.play.empty();
+        GameScene::Register(launch);
+        Engine::SceneManager::LoadScene(GameScene::kName);
+    }
     auto& renderer = app.GetSystem<Engine::RenderSystem>();
     int exitCode = 0;
     if (!cl.screenshotPath.empty()) {
@@ -58,12 +75,14 @@ int main(int argc, char** argv) {
             app.RequestQuit();
         });
     }
-    long long frames = cl.frames > 0 ? cl.frames : (cl.headless ? 600 : -1);
+    // An autoplayed level runs until its run is over.
+    long long frames = cl.frames > 0 ? cl.frames : (cl.headless && !cl.autoplay ? 600 : -1);
     long long ran = app.Run(frames);
     if (renderer.screenshotPending()) {
         std::fprintf(stderr, "rhythmora: stopped before the screenshot was due\n");
         exitCode = 1;
     }
     Engine::Log::Info("App", "ran ", ran, " frames", cl.headless ? " headless" : "");
+    if (level && LevelStarter::exitCode() != 0) exitCode = LevelStarter::exitCode();
     return exitCode;
 }

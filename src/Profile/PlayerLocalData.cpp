@@ -84,6 +84,13 @@ void PlayerLocalData::SetPlayerFinishBoxCount(int v) {
     PlayerPrefs::SetInt(PrefKeys::PlayerFinishBoxCount, v);
 }
 
+int PlayerLocalData::GetAudioOffset() {
+    return std::clamp(PlayerPrefs::GetInt(PrefKeys::PlayerAudioOffset, 0), kMinAudioOffset, kMaxAudioOffset);
+}
+void PlayerLocalData::SetAudioOffset(int milliseconds) {
+    PlayerPrefs::SetInt(PrefKeys::PlayerAudioOffset, std::clamp(milliseconds, kMinAudioOffset, kMaxAudioOffset));
+}
+
 bool PlayerLocalData::IsFirstEnterGame() { return PlayerPrefs::GetInt(PrefKeys::FirstEnterGame, 0) != 1; }
 void PlayerLocalData::SetFirstEnterGame() { PlayerPrefs::SetInt(PrefKeys::FirstEnterGame, 1); }
 

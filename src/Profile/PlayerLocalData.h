@@ -65,6 +65,13 @@ public:
     static bool CanShowTrialTheme(const std::string& songName);
     static bool ShowShopRed();
     static void SetShowShopRed(int value);
+    // Milliseconds the player hears the music late (+) or early (-) beyond the device's own
+    // output latency: kMinAudioOffset..kMaxAudioOffset, 0 by default. Stored values outside the
+    // range are clamped when read.
+    static constexpr int kMinAudioOffset = -300;
+    static constexpr int kMaxAudioOffset = 300;
+    static int GetAudioOffset();
+    static void SetAudioOffset(int milliseconds);
     static QualityLevel GetQualityData();
     static void SetQuality(QualityLevel level);
 

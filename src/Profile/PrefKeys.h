@@ -28,6 +28,7 @@ inline constexpr const char* PlayerUserId = "PlayerUserId";
 inline constexpr const char* CanShowTrialTheme = "CanShowTrialTheme";
 inline constexpr const char* ShowShopRed = "ShowShopRed";
 inline constexpr const char* PlayerQualityLevel = "PlayerQualityLevel";
+inline constexpr const char* PlayerAudioOffset = "PlayerAudioOffset";
 // Tasks, daily song, in-house ads.
 inline constexpr const char* DailyTaskTime = "DailyTaskTime";
 inline constexpr const char* DailySongIndex = "DailySongIndex";

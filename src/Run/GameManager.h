@@ -16,12 +16,26 @@
 #include "Run/BlockColor.h"
 #include "Run/NoteData.h"
 #include "Run/PathData.h"
+#include "Run/SceneDressing.h"
+#include "Run/ScoreConfig.h"
 
 class Ball;
 class Block;
 class GameResources;
 class SongData;
 class SoundBarList;
+namespace Engine {
+class AudioClip;
+class AudioSource;
+class Button;
+class Camera;
+class Canvas;
+class Image;
+class MusicClock;
+class ParticleSystem;
+class Sprite;
+class Text;
+}  // namespace Engine
 
 // The run controller: owns a run's state, its track of tiles and their pool, and the ball.
 //
@@ -51,17 +65,27 @@ public:
     void OnDestroy() override;
     void Update() override;
 
+    void OnApplicationFocus(bool focused) override;
+
     // ---------------------------------------------------------------- run state
     static constexpr int StandardBpm = 120;
+    static constexpr int RebornLimit = 999;
 
     SongData* CurrentSong = nullptr;
+    std::string CurSongDiff = "normal";  // "normal", "endless" or "online"
+    int CurrentSceneIndex = 0;
     bool IsPlay = false;
+    bool IsCanTouch = true;
     bool IsEndlessMode = false;
+    bool IsOnlineMode = false;
     bool isAutoPlay = false;  // scene setting: landings are never misses while on
     float songSpeed = 1.0f;   // ball, camera and music speed factor; rises in endless loops
     int jumpIndex = 0;        // index in normalBlocks of the tile the ball flies to
     int endlessLoopCount = 0;
-    int Star = 0;  // stars collected in the run, over all loops
+    std::vector<NoteData> tempList;  // the first pass's chart, appended at every loop
+    bool isMusicReset = false;       // the music has restarted for the current loop
+    int rebornTimes = RebornLimit;
+    bool isCanRoll = true;  // camera and ground scroll forward
     int ballSkinId = 0;
     Engine::Ref<Ball> BallObj;
     Engine::Ref<Ball> kidObj;
@@ -76,8 +100,122 @@ public:
     SoundBarList* soundBarList = nullptr;
     SoundBarList* soundBarListMirror = nullptr;
 
-    // Seconds the run advances this frame: what the ball's flight and the tiles' sliding use.
+    // The level's music and the run's camera rig (the node that scrolls, and its camera).
+    Engine::Ref<Engine::AudioSource> music;
+    Engine::Ref<Engine::Transform> bgCamera;
+    Engine::Ref<Engine::Camera> mainCamera;
+    float normalFOV = 60.0f;
+
+    // In-run interface.
+    Engine::Ref<Engine::SceneObject> canvas;
+    Engine::Ref<Engine::Canvas> gameCanvas;
+    Engine::Ref<Engine::Text> scoreText;
+    Engine::Ref<Engine::Image> progressImg;
+    std::array<Engine::Ref<Engine::Image>, 3> starImages;
+    Engine::Ref<Engine::Image> feverProgressBar;
+    Engine::Ref<Engine::SceneObject> feverStatusObj;
+    Engine::Ref<Engine::SceneObject> startTips;
+    Engine::Ref<Engine::Button> pauseButton;
+    Engine::Ref<Engine::SceneObject> endlessSpeed;  // loop banner; "Endless/Text" shows the loop
+    Engine::Ref<Engine::Button> skinViewBtn;
+    Engine::Ref<Engine::SceneObject> skinView;
+    std::vector<Engine::Ref<Engine::SceneObject>> skinUis;
+    std::shared_ptr<Engine::Sprite> starBrightSprite, starDarkSprite, crownBrightSprite, crownDarkSprite;
+
+    // Run effects.
+    Engine::Ref<Engine::ParticleSystem> lineParticle;
+    Engine::Ref<Engine::ParticleSystem> lineFeverParticle;
+    Engine::Ref<Engine::ParticleSystem> feverParticle;
+    std::array<Engine::Ref<Engine::ParticleSystem>, 2> collectParticle;
+    Engine::Ref<Engine::Transform> xuancaiTransform;  // rainbow streak of a fever
+    std::string tapSystem;                            // templates of the landing sparks and the fever coin
+    std::string tapFeverSystem;
+    std::string coinGameObject;
+    static constexpr int kEffectQueueCapacity = 16;
+    std::deque<Engine::Ref<Engine::ParticleSystem>> tapQueue;
+    std::deque<Engine::Ref<Engine::ParticleSystem>> tapFeverQueue;
+    std::deque<Engine::Ref<Engine::SceneObject>> coinQueue;
+
+    // Scene effects the dressings play. Until a dressing hooks in they do nothing.
+    enum class SceneEffect : int32_t {
+        StarBurst,
+        PerfectJudge,
+        CoolJudge,
+        ClearBurst,
+        AllPerfectBurst,
+        BrokenBurst,
+    };
+    std::function<void(SceneEffect effect, Engine::Vector3 position)> sceneEffectHook;
+    // The scene dressing of the run (backdrop, ground, line effects, rainbow, sound bars).
+    SceneDressing sceneDressing;
+    // Replace the dressing's loading and teardown (tests, tools); the dressing is used unless set.
+    std::function<void(int index)> loadSceneDressingHook;
+    std::function<void()> destroySceneDressingHook;
+    // Fades the scene colours to scheme `index` (colour + 3 x texture set).
+    std::function<void(int index)> fadeSceneColorHook;
+    // Called first thing on every landing, before the run reacts (autopilot reports, tests).
+    std::function<void(Block* obj, int result)> landingObserver;
+    // Called after the pause button opened the settings panel, to tell it a run is on.
+    std::function<void()> settingShownHook;
+
+    // ---------------------------------------------------------------- scoring, combo, fever
+    using ScoreConfig = ::ScoreConfig;
+    static constexpr ScoreConfig Perfect{150, 250, 150, 150};
+    static constexpr ScoreConfig Cool{100, 150, 100, 100};
+    static constexpr int feverEnergyLimit = 30;
+    static constexpr float feverDurationTime = 7.0f;
+
+    int Score = 0;
+    int Combo = 0;
+    bool IsFullCombo = true;
+    int Star = 0;  // stars collected in the run, over all loops
+    int Crown = 0;
+    int ExtraCoinNum = 0;
+    int feverEnergy = 0;
+    bool IsFever = false;
+    float feverTime = 0.0f;
+
+    void AddScore(int num);
+    void AddStar();
+    void AddFeverEnergy(int num);
+    void ExitFever();
+    void ExitFeverNoAnimation();
+    void CloseFeverParticle();
+    // Whole points with the locale's thousands separators and no decimals ("N0").
+    static std::string FormatN0(long long value);
+
+    // ---------------------------------------------------------------- run life
+    // Sets a run up (what MainSceneEvent::GamePlay does).
+    void SetUpRun(SongData* song, std::shared_ptr<Engine::AudioClip> clip, int sceneIndex,
+                  const std::string& kind);
+    void GameStart();
+    void IntoEndless();
+    void GameFinish();
+    void GameFail();
+    void GamePause();
+    void ClickPauseBtn();
+    void FirstPlayPause();
+    void ResetUi();
+    void RecycleAudio();
+    void OpenSkinView();
+    void CloseSkinView(int ballId);
+    void SwitchSkinUi(bool isShow);
+    void SwitchColor();
+    void OnDeath();
+    void OnResurrect(bool accepted);
+    // The frame's run step (fever countdown, tile placement, progress bar); Update's part after
+    // the scroll.
+    void PlayStep();
+
+    // Seconds the run advances this frame: what the ball's flight, the tiles' sliding and the
+    // camera use. While the level's music plays this is the music's own clock (position delta /
+    // pitch, heard position: minus output latency and the player's audio offset), otherwise the
+    // frame time. Computed once per frame.
     float PlayDeltaTime() const;
+    // Position of the music as the player hears it, seconds of the clip (the run's clock).
+    double HeardMusicTime() const;
+    // The run's clock has been set to `clipSeconds` (a start, a seek, a loop).
+    void ResetMusicSync(double clipSeconds);
 
     // Shows the kid for the character skins and the plain ball otherwise, at the start tile,
     // with the skin's colours.
@@ -158,4 +296,26 @@ private:
     float OffsetOf(const NoteData& note) const;
 
     bool emptyBagLogged_ = false;
+
+    void RegisterEvents();
+    void LoadSceneDressing(int sceneIndex);
+    void BindInterface();
+    void PlayMusic();
+    void FadeMusic(float to, float seconds);
+    void PlayTapEffect(Block* obj, int result);
+    void PlayCoinEffect(Block* obj);
+    void SetStarIcon(int index, const std::shared_ptr<Engine::Sprite>& sprite);
+    void ShowEndlessBanner();
+    void Effect(SceneEffect e, Engine::Vector3 at) const;
+
+    // Music sync state (mutable: PlayDeltaTime computes the frame's value on first call).
+    mutable std::shared_ptr<Engine::MusicClock> musicClock_;
+    int audioOffsetMs_ = 0;  // the player's setting, read when a run starts or resumes
+    mutable int64_t syncFrame_ = -1;
+    mutable float syncDelta_ = 0.0f;
+    mutable double syncBase_ = 0.0;
+    mutable bool syncHaveBase_ = false;
+    mutable double playTime_ = 0.0;   // seconds advanced since the run set-up
+    double loopStartPlayTime_ = 0.0;  // playTime_ when the current loop was called
+    int64_t lastPlayFrame_ = -1;
 };

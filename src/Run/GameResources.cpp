@@ -1,7 +1,9 @@
 #include "Run/GameResources.h"
 
+#include "Engine/Core/Log.h"
 #include "Run/RunArtwork.h"
 #include "Run/RunTemplates.h"
+#include "Run/SceneArtwork.h"
 
 const std::shared_ptr<GameResources>& GameResources::Shared() {
     static std::shared_ptr<GameResources> shared = std::make_shared<GameResources>();
@@ -31,6 +33,39 @@ GameResources::GameResources() {
     starMesh = RunArtwork::StarMesh();
     crownMesh = RunArtwork::CrownMesh();
     RunTemplates::Register();
+    SceneArtwork::Register();
+    coinGameObject = SceneArtwork::kCoin;
+    extraCoin = SceneArtwork::kExtraCoin;
+    tapSystem = SceneArtwork::kTapSystem;
+    tapFeverSystem = SceneArtwork::kTapFeverSystem;
+    starSystem = SceneArtwork::kStarSystem;
+    brokenSystem = SceneArtwork::kBrokenSystem;
+    clearSystem = SceneArtwork::kClearSystem;
+    allComboSystem = SceneArtwork::kAllComboSystem;
+    perfectSystem = SceneArtwork::kPerfectSystem;
+    coolSystem = SceneArtwork::kCoolSystem;
+    starBrightSprite = SceneArtwork::IconSprite(true, true);
+    starDarkSprite = SceneArtwork::IconSprite(true, false);
+    crownBrightSprite = SceneArtwork::IconSprite(false, true);
+    crownDarkSprite = SceneArtwork::IconSprite(false, false);
+    for (int d = 0; d < SceneArtwork::kDressings; ++d) sceneObjects.push_back(SceneArtwork::MakeAsset(d));
+    BuildDictionary();
+}
+
+void GameResources::BuildDictionary() {
+    if (!SceneDictionary.empty()) return;
+    SceneDictionary.reserve(8);
+    for (const SceneAsset& a : sceneObjects) {
+        if (SceneDictionary.count(a.index))
+            Engine::Log::Warning("GameResources", "two dressings under index ", a.index,
+                                 "; the later one is used");
+        SceneDictionary[a.index] = a;
+    }
+}
+
+const SceneAsset* GameResources::FindScene(int index) const {
+    auto it = SceneDictionary.find(index);
+    return it == SceneDictionary.end() ? nullptr : &it->second;
 }
 
 const BallColor* GameResources::BallColorOfSkin(int skinId) const {

@@ -1,11 +1,14 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Engine/Render/Mesh.h"
+#include "Engine/Render/Sprite.h"
 #include "Run/BallColor.h"
 #include "Run/BlockColor.h"
+#include "Run/SceneAsset.h"
 
 // The run's asset table: colour sets of the tiles and of every ball skin, the pickup meshes and
 // the templates the run instantiates. One shared table for the whole process
@@ -26,6 +29,9 @@ public:
     // The process-wide table, built on first use.
     static const std::shared_ptr<GameResources>& Shared();
 
+    // The scene dressings, and the same by their index (filled by BuildDictionary).
+    std::vector<SceneAsset> sceneObjects;
+    std::unordered_map<int, SceneAsset> SceneDictionary;
     // Skin s uses entry (s modulo 1000) - 1.
     std::vector<BallColor> ballColors;
     BlockColor blockColor;
@@ -33,12 +39,26 @@ public:
     std::shared_ptr<Engine::Mesh> crownMesh;
     std::shared_ptr<Engine::Mesh> starMesh;
     std::string kidSystem = kKidDeathTemplate;  // death burst of the ball
+    std::string coinGameObject;                 // coin shown on fever landings
+    std::string extraCoin;                      // extra coin pickup
+    std::shared_ptr<Engine::Sprite> starBrightSprite, starDarkSprite, crownBrightSprite, crownDarkSprite;
+    std::string tapSystem, tapFeverSystem;  // landing effects outside and inside fever
+    std::string starSystem;
+    std::string brokenSystem;
+    std::string clearSystem, allComboSystem;  // end of a finished run; the second when all perfect
+    std::string perfectSystem, coolSystem;    // judgement effects of the scene
     // Tile templates used until a dressing brings its own.
     std::string block = kBlockTemplate;
     std::string longBlock = kLongBlockTemplate;
     std::string brokenBlock = kBrokenBlockTemplate;
     std::string ballPrefab = kBallTemplate;
     std::string kidPrefab = kKidTemplate;
+
+    // The table's enable step: when the dictionary is empty, every dressing goes in under its
+    // index (a later entry with the same index wins, and is logged).
+    void BuildDictionary();
+    // Dressing `index`, or null when the table has none.
+    const SceneAsset* FindScene(int index) const;
 
     // The colour set of a skin id, or null when the id names no entry.
     const BallColor* BallColorOfSkin(int skinId) const;

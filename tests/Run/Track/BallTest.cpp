@@ -27,6 +27,12 @@ protected:
         TrackTest::SetUp();
         gm->IsPlay = true;
         gm->GameSpeed = kVz;
+        // These hops land on loose tiles, not on a track: keep the run at its first tile so no
+        // landing counts as the last one (which would finish the run and fly the ball off).
+        gm->landingObserver = [this](Block*, int) { gm->jumpIndex = -1; };
+        // The ball is judged alone here: the run's own reaction to a death (pausing it 0.3 s
+        // later) would stop the following hops.
+        EventManager<GameSceneEvent>::RemoveCallback(GameSceneEvent::Death, Engine::Ref<Engine::Component>(gm));
     }
     // Hops the ball from z 0 to a tile `dz` ahead and runs frames until the hop has ended.
     Block* HopOnto(Ball* ball, float tileX, float dz) {

@@ -467,6 +467,9 @@ TEST_F(TrackBuilderTest, AutoPlayedRunPlacesAheadAndLandsOnEveryTile) {
     gm->isAutoPlay = true;
     gm->IsPlay = true;
     gm->JumpNext();
+    // Where the ball was at its last landing (the finish flies it off afterwards).
+    float landedZ = 0.0f;
+    gm->landingObserver = [&](Block*, int) { landedZ = gm->BallObj->transform()->localPosition().z; };
     size_t mostAhead = 0;
     for (int frame = 0; frame < 60 * 14 && gm->jumpIndex < 43; ++frame) {
         Step(1);
@@ -479,5 +482,5 @@ TEST_F(TrackBuilderTest, AutoPlayedRunPlacesAheadAndLandsOnEveryTile) {
     for (auto& b : gm->normalBlocks) distinct.insert(b.get());
     EXPECT_LT(distinct.size(), 20u) << "tiles behind the ball were reused";
     // Each landing fell on its note's time: the ball is at the last tile's z.
-    EXPECT_NEAR(gm->BallObj->transform()->localPosition().z, Z(gm->normalBlocks.back().get()), 0.2f);
+    EXPECT_NEAR(landedZ, Z(gm->normalBlocks.back().get()), 0.2f);
 }

@@ -1,0 +1,111 @@
+#include "App/LevelStarter.h"
+
+#include <filesystem>
+
+#include "App/GameScene.h"
+#include "Catalogue/DataManager.h"
+#include "Engine/Audio/AudioClip.h"
+#include "Engine/Core/App.h"
+#include "Engine/Core/Application.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Core/SceneObject.h"
+#include "Engine/Platform/HeadlessPlatform.h"
+#include "Engine/Platform/Input.h"
+#include "Engine/Resources/Resources.h"
+#include "Panel/UIManager.h"
+#include "Run/AutoPilot.h"
+#include "Run/EventManager.h"
+#include "Run/GameManager.h"
+#include "Run/GameSceneEvent.h"
+#include "Run/MainSceneEvent.h"
+#include "Run/SongData.h"
+
+namespace {
+
+constexpr const char* kLog = "LevelStarter";
+
+SongData* FindSong(const std::string& name) {
+    DataManager* data = DataManager::Instance();
+    if (!data) return nullptr;
+    for (const auto& s : data->SongDataList)
+        if (s && (s->SongName == name || std::to_string(s->LevelID) == name)) return s.get();
+    return nullptr;
+}
+
+std::shared_ptr<Engine::AudioClip> LoadMusic(const SongData& song) {
+    // Packaged music first, then a downloaded copy in the data folder.
+    if (auto clip = Engine::Resources::Load<Engine::AudioClip>("Musics/" + song.SongName)) return clip;
+    const std::string file = Engine::Application::persistentDataPath() + "/" + song.SongName + ".mp3";
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) return Engine::AudioClip::FromFile(file);
+    return nullptr;
+}
+
+}  // namespace
+
+void LevelStarter::Quit(int code) {
+    exitCode_ = code;
+    Engine::App::Current().RequestQuit();
+}
+
+void LevelStarter::Start() {
+    const GameScene::Launch& launch = GameScene::CurrentLaunch();
+    exitCode_ = 0;
+    rng_.seed(launch.seed);
+    if (launch.song.empty()) return;
+    SongData* song = FindSong(launch.song);
+    if (!song) {
+        Engine::Log::Error(kLog, "no level named '", launch.song, "' in the song list");
+        Quit(2);
+        return;
+    }
+    std::shared_ptr<Engine::AudioClip> clip = LoadMusic(*song);
+    if (!clip) {
+        // The run still plays on frame time; only the music is missing.
+        Engine::Log::Error(kLog, "music of '", song->SongName, "' not found; playing without it");
+    }
+    if (launch.autoplay) {
+        AutoPilot* pilot = Engine::SceneObject::Create("AutoPilot")->AddComponent<AutoPilot>();
+        pilot->errorRate = launch.autoplayError;
+        pilot->seed = launch.seed;
+        pilot->endlessLoops = launch.endlessLoops;
+        pilot_ = pilot;
+    }
+    const std::string kind = launch.autoplay && launch.endlessLoops < 0 ? "normal" : "endless";
+    using PlayBus =
+        EventManager<MainSceneEvent, SongData*, std::shared_ptr<Engine::AudioClip>, int, std::string>;
+    PlayBus::PostNotification(MainSceneEvent::GamePlay, this, song, clip, 0, kind);
+    started_ = true;
+}
+
+void LevelStarter::Update() {
+    const GameScene::Launch& launch = GameScene::CurrentLaunch();
+    if (launch.jitter)
+        if (auto* h = dynamic_cast<Engine::HeadlessPlatform*>(&Engine::App::Current().platform()))
+            h->setNextDelta(std::uniform_real_distribution<double>(0.008, 0.033)(rng_));
+
+    GameManager* gm = GameManager::Instance();
+    if (launch.desktopKeys && gm) {
+        using Engine::Input;
+        using Engine::KeyCode;
+        const bool waiting = !gm->IsPlay && gm->IsCanTouch;
+        if (waiting && (Input::GetKeyDown(KeyCode::Space) || Input::GetMouseButtonDown(0)))
+            EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, false);
+        else if (gm->IsPlay && Input::GetKeyDown(KeyCode::Escape))
+            gm->FirstPlayPause();
+        // Dead with a revive on offer but no revive screen to take it: Space takes it.
+        const bool offered = !gm->IsPlay && !gm->IsCanTouch && !gm->normalBlocks.empty() &&
+                             gm->rebornTimes < GameManager::RebornLimit;
+        UIManager* ui = UIManager::Instance();
+        if (offered && Input::GetKeyDown(KeyCode::Space) && !(ui && ui->GetPanel(UIManager::UIType::REVIVE)))
+            EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, this, true);
+    }
+
+    if (!started_ || !pilot_ || !pilot_->finished) return;
+    started_ = false;
+    int code = 0;
+    if (!launch.reportPath.empty() && !pilot_->WriteReport(launch.reportPath)) code = 1;
+    Engine::Log::Info(kLog, "autoplay over: ", pilot_->landings.size(), " landings, score ",
+                      gm ? gm->Score : 0);
+    Quit(code);
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <random>
+
+#include "Engine/Core/Component.h"
+#include "Engine/Core/Ref.h"
+
+class AutoPilot;
+
+// Starts the level the game scene was launched with, optionally under the autopilot, and ends
+// the process with the report when an autoplayed run is over. Also gives desktop play its keys.
+class LevelStarter : public Engine::Component {
+public:
+    void Start() override;
+    void Update() override;
+
+    // Exit code the process should end with (0 unless the level or the report failed).
+    static int exitCode() { return exitCode_; }
+
+private:
+    void Quit(int code);
+
+    Engine::Ref<AutoPilot> pilot_;
+    std::mt19937 rng_;
+    bool started_ = false;
+    static inline int exitCode_ = 0;
+};

@@ -1,0 +1,288 @@
+#include "Run/AutoPilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "Engine/Audio/AudioSource.h"
+#include "Engine/Core/App.h"
+#include "Engine/Core/Log.h"
+#include "Engine/Core/SceneManager.h"
+#include "Engine/Core/SceneObject.h"
+#include "Engine/Core/Time.h"
+#include "Engine/Core/Transform.h"
+#include "Engine/Platform/HeadlessPlatform.h"
+#include "Profile/PlayerLocalData.h"
+#include "Run/Ball.h"
+#include "Run/Block.h"
+#include "Run/EventManager.h"
+#include "Run/GameManager.h"
+#include "Run/GameSceneEvent.h"
+#include "Run/SongData.h"
+#include "Run/TouchLogic.h"
+
+namespace {
+
+constexpr const char* kLog = "AutoPilot";
+
+const char* KindName(NoteType t) {
+    switch (t) {
+        case NoteType::Normal:
+            return "Normal";
+        case NoteType::Star:
+            return "Star";
+        case NoteType::Slider:
+            return "Slider";
+        case NoteType::MoreHit:
+            return "MoreHit";
+        case NoteType::Boom:
+            return "Boom";
+        case NoteType::Coin:
+            return "Coin";
+    }
+    return "Normal";
+}
+
+std::string Escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void AutoPilot::Start() {
+    rng_.seed(seed);
+    GameManager* gm = GameManager::Instance();
+    if (!gm) {
+        Engine::Log::Error(kLog, "no run controller in the scene");
+        return;
+    }
+    if (gm->canvas)
+        if (Engine::Transform* t = gm->canvas->transform()->FindDeep("TouchArea"))
+            touch_ = t->gameObject()->GetComponent<TouchLogic>();
+    if (!touch_) Engine::Log::Error(kLog, "no steering area in the run's interface");
+    auto previous = gm->landingObserver;
+    gm->landingObserver = [this, previous](Block* tile, int result) {
+        if (previous) previous(tile, result);
+        OnLanding(tile, result);
+    };
+    EventManager<GameSceneEvent>::AddListener(GameSceneEvent::Death, Engine::Ref<Engine::Component>(this),
+                                              [this](Engine::Component*) {
+                                                  ++deaths;
+                                                  deathAt_ = Engine::Time::time;
+                                              });
+    const auto& p = Engine::App::Current().platform();
+    pointer_ = {p.screenWidth() / 2.0f, p.screenHeight() / 3.0f};
+}
+
+float AutoPilot::PixelsPerWorldUnit() const {
+    if (!touch_) return 1.0f;
+    const float perPixel = touch_->WorldX({1, 0}) - touch_->WorldX({0, 0});
+    return std::fabs(perPixel) > 1e-9f ? 1.0f / perPixel : 1.0f;
+}
+
+void AutoPilot::Press(Engine::Vector2 at) {
+    pointer_ = at;
+    down_ = true;
+    Engine::InputEvent e;
+    e.type = Engine::InputEvent::Type::PointerDown;
+    e.position = at;
+    if (auto* h = dynamic_cast<Engine::HeadlessPlatform*>(&Engine::App::Current().platform())) {
+        h->Inject(e);
+        return;
+    }
+    pressAt_ = at;  // a window's own pointer owns the event system: drive the steering directly
+}
+
+void AutoPilot::MoveTo(Engine::Vector2 at) {
+    pointer_ = at;
+    Engine::InputEvent e;
+    e.type = Engine::InputEvent::Type::PointerMove;
+    e.position = at;
+    if (auto* h = dynamic_cast<Engine::HeadlessPlatform*>(&Engine::App::Current().platform())) {
+        h->Inject(e);
+        return;
+    }
+    if (!touch_) return;
+    if (!dragging_ && std::fabs(at.x - pressAt_.x) >= 10.0f) {
+        dragging_ = true;
+        touch_->BeginDragAt(at);
+    } else if (dragging_) {
+        touch_->DragTo(at);
+    }
+}
+
+void AutoPilot::Release() {
+    down_ = false;
+    Engine::InputEvent e;
+    e.type = Engine::InputEvent::Type::PointerUp;
+    e.position = pointer_;
+    if (auto* h = dynamic_cast<Engine::HeadlessPlatform*>(&Engine::App::Current().platform())) {
+        h->Inject(e);
+        return;
+    }
+    if (dragging_ && touch_) touch_->EndDrag();
+    dragging_ = false;
+}
+
+void AutoPilot::LateUpdate() {
+    GameManager* gm = GameManager::Instance();
+    if (!gm || finished) return;
+    if (endlessLoops >= 0 && gm->IsEndlessMode && gm->endlessLoopCount > endlessLoops) {
+        finished = true;
+        if (down_) Release();
+        return;
+    }
+    // Dead and offered a revive: answer it (the revive screen is not ours to drive).
+    if (deathAt_ >= 0 && Engine::Time::time - deathAt_ >= 1.05) {
+        deathAt_ = -1;
+        if (answerRevives && !gm->normalBlocks.empty()) {
+            EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, this, true);
+        } else if (!gm->IsCanTouch && !gm->normalBlocks.empty()) {
+            EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, this, false);
+        }
+    }
+    if (!gm->IsPlay) {
+        if (!gm->IsCanTouch) {
+            if (down_) Release();
+            // Finished or failed: the track is gone and nothing will bring touch back.
+            if (gm->normalBlocks.empty() && deathAt_ < 0) finished = true;
+            return;
+        }
+        // Waiting: lift, press at the middle, then move past the drag threshold to start.
+        const auto& p = Engine::App::Current().platform();
+        if (down_ && !pressedToStart_) {
+            Release();  // the finger of the last stretch of play
+            return;
+        }
+        if (!down_) {
+            Press({p.screenWidth() / 2.0f, p.screenHeight() / 3.0f});
+            pressedToStart_ = true;
+            return;
+        }
+        MoveTo({pointer_.x + 16.0f, pointer_.y});
+        return;
+    }
+    pressedToStart_ = false;
+    if (!down_ || !gm->BallObj) return;
+    const Block* target = gm->BallObj->target.get();
+    if (gm->jumpIndex >= 0 && gm->jumpIndex < static_cast<int>(gm->normalBlocks.size()))
+        target = gm->normalBlocks[gm->jumpIndex].get();
+    if (!target) return;
+    if (target != aimedAt_) {
+        aimedAt_ = target;
+        aimOffset_ = 0.0f;
+        std::uniform_real_distribution<float> u(0.0f, 1.0f);
+        if (errorRate > 0.0f && u(rng_) < errorRate) {
+            // Mostly cool landings, one in ten beside the tile.
+            const float side = u(rng_) < 0.5f ? -1.0f : 1.0f;
+            aimOffset_ = side * (u(rng_) < 0.1f ? 0.45f : 0.1f + 0.2f * u(rng_));
+        }
+    }
+    const float want = std::clamp(target->transform()->localPosition().x + aimOffset_,
+                                  -TouchLogic::kHalfTrack, TouchLogic::kHalfTrack);
+    const float have = gm->BallObj->transform()->localPosition().x;
+    const float gain = TouchLogic::kBaseGain * (1.0f + PlayerLocalData::Sensitivity());
+    const float dx = (want - have) / gain * PixelsPerWorldUnit();
+    if (std::fabs(dx) > 1e-4f) MoveTo({pointer_.x + dx, pointer_.y});
+}
+
+void AutoPilot::OnLanding(Block* tile, int result) {
+    GameManager* gm = GameManager::Instance();
+    if (!gm || !tile) return;
+    Landing l;
+    l.index = static_cast<int>(landings.size());
+    l.loop = gm->endlessLoopCount;
+    const int note = gm->jumpIndex - GameManager::preNoteNum;
+    if (note >= 0 && note < static_cast<int>(gm->noteList.size())) {
+        l.noteTimeMs = gm->noteList[note].Time;
+    } else {
+        const float bpm = gm->CurrentSong && gm->CurrentSong->SongBPM > 0 ? gm->CurrentSong->SongBPM : 120.0f;
+        l.noteTimeMs = (gm->jumpIndex + 1) * 60000.0 / bpm;
+    }
+    l.kind = tile->IsChangeColorBlock ? "ColorChange" : KindName(tile->Type);
+    l.judgement = result;
+    Ball* ball = gm->BallObj.get();
+    if (ball) {
+        l.lateral = std::fabs(ball->transform()->localPosition().x - tile->transform()->localPosition().x);
+        const double pitch = gm->music ? gm->music->pitch() : 1.0;
+        const double overshoot = std::max(0.0, static_cast<double>(ball->passTime - ball->jumpTime));
+        l.frameLagMs = overshoot * 1000.0;
+        l.errorMs = (gm->HeardMusicTime() - overshoot * pitch) * 1000.0 - l.noteTimeMs;
+    }
+    landings.push_back(l);
+}
+
+std::string AutoPilot::ReportJson() const {
+    GameManager* gm = GameManager::Instance();
+    int perfect = 0, cool = 0;
+    double sum = 0, sumAbs = 0, maxAbs = 0, sumLag = 0, maxLag = 0;
+    for (const Landing& l : landings) {
+        (l.judgement == 0 ? perfect : cool)++;
+        sum += l.errorMs;
+        sumAbs += std::fabs(l.errorMs);
+        maxAbs = std::max(maxAbs, std::fabs(l.errorMs));
+        sumLag += l.frameLagMs;
+        maxLag = std::max(maxLag, l.frameLagMs);
+    }
+    const double n = landings.empty() ? 1.0 : static_cast<double>(landings.size());
+    std::ostringstream o;
+    o.setf(std::ios::fixed);
+    o.precision(3);
+    o << "{\n";
+    o << "  \"song\": \"" << Escape(gm && gm->CurrentSong ? gm->CurrentSong->SongName : "") << "\",\n";
+    o << "  \"kind\": \"" << Escape(gm ? gm->CurSongDiff : "") << "\",\n";
+    o << "  \"score\": " << (gm ? gm->Score : 0) << ",\n";
+    o << "  \"stars\": " << (gm ? gm->Star : 0) << ",\n";
+    o << "  \"crowns\": " << (gm ? gm->Crown : 0) << ",\n";
+    o << "  \"extraCoins\": " << (gm ? gm->ExtraCoinNum : 0) << ",\n";
+    o << "  \"fullCombo\": " << (gm && gm->IsFullCombo ? "true" : "false") << ",\n";
+    o << "  \"landingCount\": " << landings.size() << ",\n";
+    o << "  \"perfect\": " << perfect << ",\n";
+    o << "  \"cool\": " << cool << ",\n";
+    o << "  \"deaths\": " << deaths << ",\n";
+    o << "  \"meanErrorMs\": " << sum / n << ",\n";
+    o << "  \"meanAbsErrorMs\": " << sumAbs / n << ",\n";
+    o << "  \"maxAbsErrorMs\": " << maxAbs << ",\n";
+    o << "  \"meanFrameLagMs\": " << sumLag / n << ",\n";
+    o << "  \"maxFrameLagMs\": " << maxLag << ",\n";
+    o << "  \"landings\": [";
+    for (size_t i = 0; i < landings.size(); ++i) {
+        const Landing& l = landings[i];
+        o << (i ? ",\n    " : "\n    ") << "{\"noteTimeMs\": " << l.noteTimeMs << ", \"loop\": " << l.loop
+          << ", \"kind\": \"" << l.kind << "\", \"judgement\": \"" << (l.judgement == 0 ? "perfect" : "cool")
+          << "\", \"lateral\": " << l.lateral << ", \"musicMinusNoteMs\": " << l.errorMs
+          << ", \"frameLagMs\": " << l.frameLagMs << "}";
+    }
+    o << (landings.empty() ? "]\n" : "\n  ]\n") << "}\n";
+    return o.str();
+}
+
+bool AutoPilot::WriteReport(const std::string& path) const {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f) {
+        Engine::Log::Error(kLog, "cannot write the report to ", path);
+        return false;
+    }
+    f << ReportJson();
+    f.flush();
+    if (!f) {
+        Engine::Log::Error(kLog, "writing the report to ", path, " failed");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,68 @@
+#pragma once
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Engine/Core/Component.h"
+#include "Engine/Core/Ref.h"
+#include "Engine/Math/Vector2.h"
+
+class Block;
+class TouchLogic;
+
+// Plays a run by itself, for development and measurements: it holds a finger on the screen and
+// moves it so the ball steers toward each real tile (never a decoy), through the same drag
+// input the player uses. With an error rate, that share of landings is aimed off the centre
+// (cool) and, rarely, beside the tile (a miss); deaths are then answered with a revive. It keeps
+// a record of every landing for the run's report.
+class AutoPilot : public Engine::Component {
+public:
+    // One landing as the report lists it.
+    struct Landing {
+        int index = 0;          // landing number in the run, from 0
+        int loop = 0;           // endless loop, 0 on the first pass
+        double noteTimeMs = 0;  // the note's time in the song (lead-in tiles: their beat)
+        std::string kind;       // tile kind
+        int judgement = 0;      // 0 perfect, 1 cool
+        float lateral = 0.0f;   // |ball x - tile x| at the landing
+        double errorMs = 0;     // heard music time at the landing instant minus the note time
+        double frameLagMs = 0;  // how far past the landing instant the frame that judged it ran
+    };
+
+    float errorRate = 0.0f;  // share of landings aimed off centre
+    uint32_t seed = 1;
+    bool answerRevives = true;
+    int endlessLoops = -1;  // endless: stop once this many loops past the first pass are done
+
+    std::vector<Landing> landings;
+    int deaths = 0;
+    bool finished = false;  // the run ended (finished, failed or enough loops)
+
+    void Start() override;
+    // After the ball has moved, so a landing this frame already aims at the next tile.
+    void LateUpdate() override;
+
+    // The run's record as a JSON document.
+    std::string ReportJson() const;
+    // Writes ReportJson to a file; false (logged) when it cannot.
+    bool WriteReport(const std::string& path) const;
+
+private:
+    void OnLanding(Block* tile, int result);
+    void Press(Engine::Vector2 at);
+    void MoveTo(Engine::Vector2 at);
+    void Release();
+    float PixelsPerWorldUnit() const;
+
+    Engine::Ref<TouchLogic> touch_;
+    std::mt19937 rng_;
+    bool down_ = false;
+    bool pressedToStart_ = false;
+    bool dragging_ = false;
+    Engine::Vector2 pressAt_;
+    Engine::Vector2 pointer_;
+    const Block* aimedAt_ = nullptr;
+    float aimOffset_ = 0.0f;
+    double deathAt_ = -1;
+};

@@ -1,0 +1,25 @@
+#include "Run/MusicFestEffect.h"
+
+#include "Engine/Core/Transform.h"
+#include "Engine/Tween/Tween.h"
+#include "Engine/Tween/TweenManager.h"
+#include "Run/Block.h"
+#include "Run/EventManager.h"
+#include "Run/GameSceneEvent.h"
+
+void MusicFestEffect::Awake() {
+    EventManager<GameSceneEvent, Block*>::AddListener(GameSceneEvent::NoteTrigger,
+                                                      Engine::Ref<Engine::Component>(this),
+                                                      [this](Engine::Component*, Block* const&) { Pulse(); });
+}
+
+void MusicFestEffect::Pulse() {
+    Engine::Transform* t = transform();
+    t->setLocalScale(Engine::Vector3::one());
+    Engine::TweenManager::Kill(t);
+    auto seq = Engine::Tween::NewSequence();
+    seq->Append(Engine::Tween::DOScale(t, Engine::Vector3{scaleVal, scaleVal, 1}, 0.1f)
+                    ->SetEase(Engine::Ease::Linear));
+    seq->Append(Engine::Tween::DOScale(t, Engine::Vector3::one(), 0.1f)->SetEase(Engine::Ease::Linear));
+    seq->SetTarget(t);
+}

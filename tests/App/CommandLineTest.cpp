@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "App/CommandLine.h"
+
+TEST(CommandLineRunOptions, AutoplayAndPlayOptions) {
+    CommandLine c =
+        CommandLine::Parse({"--headless", "--autoplay", "--song", "Neon Harbor", "--endless-loops", "5",
+                            "--report", "r.json", "--autoplay-error", "0.2", "--seed", "7", "--jitter"});
+    ASSERT_TRUE(c.error.empty()) << c.error;
+    EXPECT_TRUE(c.autoplay);
+    EXPECT_EQ(c.song, "Neon Harbor");
+    EXPECT_EQ(c.endlessLoops, 5);
+    EXPECT_EQ(c.reportPath, "r.json");
+    EXPECT_DOUBLE_EQ(c.autoplayError, 0.2);
+    EXPECT_EQ(c.seed, 7);
+    EXPECT_TRUE(c.jitter);
+
+    CommandLine p = CommandLine::Parse({"--play", "Paper Lanterns"});
+    ASSERT_TRUE(p.error.empty()) << p.error;
+    EXPECT_EQ(p.play, "Paper Lanterns");
+    EXPECT_FALSE(p.autoplay);
+}
+
+TEST(CommandLineRunOptions, BadCombinationsAndValuesAreErrors) {
+    const std::vector<std::vector<std::string>> bad{
+        {"--autoplay"},
+        {"--song", "x"},
+        {"--report", "r.json"},
+        {"--autoplay", "--song", "x", "--endless-loops", "-1"},
+        {"--autoplay", "--song", "x", "--endless-loops", "1.5"},
+        {"--autoplay", "--song", "x", "--autoplay-error", "2"},
+        {"--autoplay", "--song", "x", "--play", "y"},
+        {"--play"},
+        {"--play", ""},
+        {"--autoplay", "--song", "x", "--seed", "abc"},
+    };
+    for (const auto& args : bad) {
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        EXPECT_FALSE(CommandLine::Parse(args).error.empty()) << joined;
+    }
+}

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "App/GameScene.h"
+#include "App/LevelStarter.h"
+#include "BrindleTools/AESUtils.h"
+#include "Engine/Core/SceneManager.h"
+#include "Engine/Resources/Resources.h"
+#include "Run/GameManager.h"
+#include "Support/TestSupport.h"
+
+namespace {
+
+void Write(const std::string& path, const std::string& content) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string Encrypted(const std::string& plain) {
+    return BrindleTools::AESUtils::AESEncrypt(plain, BrindleTools::AESUtils::aesKey());
+}
+
+}  // namespace
+
+// The game scene started on one packaged level and played by the autopilot, as
+// `rhythmora --headless --autoplay --song NAME --report FILE` does.
+class GameSceneTest : public rhtest::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        res_ = std::make_unique<rhtest::TempDir>();
+        Engine::Resources::SetRoot(res_->path());
+        Write(res_->path() + "/GameData/PathWeight.json", R"([["Easy","1","1","0","0",""]])");
+        Write(res_->path() + "/GameData/SongList_v2.txt",
+              Encrypted(R"([["1001","Tiny","Artist","normal","star","0","","3","","Easy","120","0","5000",)"
+                        R"("normal;hard","0","0","1"]])"));
+        std::string chart = "[";
+        for (int i = 0; i < 6; ++i)
+            chart +=
+                (i ? "," : "") + std::string("[") + std::to_string(2000 + 500 * i) + ",\"0\",1,0,\"\",0,0,0]";
+        Write(res_->path() + "/Level/Tiny-hard.json", Encrypted(chart + "]"));
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        res_.reset();
+    }
+    std::unique_ptr<rhtest::TempDir> res_;
+};
+
+TEST_F(GameSceneTest, AutoplayedLevelWritesItsReportAndQuits) {
+    GameScene::Launch launch;
+    launch.song = "Tiny";
+    launch.autoplay = true;
+    launch.reportPath = dataDir() + "/report.json";
+    launch.jitter = true;
+    GameScene::Register(launch);
+    ASSERT_TRUE(Engine::SceneManager::LoadScene(GameScene::kName));
+    for (int i = 0; i < 60 * 20 && !std::filesystem::exists(launch.reportPath); ++i) Step();
+    ASSERT_TRUE(std::filesystem::exists(launch.reportPath));
+    std::ifstream f(launch.reportPath);
+    std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"song\": \"Tiny\""), std::string::npos);
+    EXPECT_NE(text.find("\"kind\": \"normal\""), std::string::npos);
+    EXPECT_NE(text.find("\"landingCount\": 9"), std::string::npos) << text.substr(0, 400);
+    EXPECT_EQ(LevelStarter::exitCode(), 0);
+}
+
+TEST_F(GameSceneTest, UnknownLevelEndsWithAnError) {
+    GameScene::Launch launch;
+    launch.song = "Nope";
+    launch.autoplay = true;
+    GameScene::Register(launch);
+    ASSERT_TRUE(Engine::SceneManager::LoadScene(GameScene::kName));
+    Step(3);
+    EXPECT_EQ(LevelStarter::exitCode(), 2);
+}

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include "Engine/Audio/AudioSource.h"
+#include "Engine/Core/Transform.h"
+#include "Engine/UI/Button.h"
+#include "Engine/UI/Canvas.h"
+#include "Engine/UI/Image.h"
+#include "Engine/UI/Text.h"
+#include "Run/RunInterface.h"
+#include "RunTestSupport.h"
+
+using runtest::Beats;
+using runtest::EventCounter;
+using runtest::Note;
+using runtest::RunTest;
+
+class RunFlowTest : public RunTest {};
+
+TEST_F(RunFlowTest, SetUpWaitsForTheFirstDragWithTheLeadInLaidOut) {
+    Play(Beats(4), "endless", false);
+    EXPECT_FALSE(gm->IsPlay);
+    EXPECT_TRUE(gm->IsCanTouch);
+    EXPECT_TRUE(gm->IsEndlessMode);
+    EXPECT_EQ(gm->rebornTimes, GameManager::RebornLimit);
+    EXPECT_EQ(gm->normalBlocks.size(), 3u) << "the lead-in tiles wait; notes come once the run moves";
+    ASSERT_TRUE(gm->startTips);
+    EXPECT_TRUE(gm->startTips->activeSelf());
+    ASSERT_TRUE(gm->music);
+    EXPECT_FALSE(gm->music->isPlaying());
+    EXPECT_FALSE(gm->isCanRoll);
+    EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, nullptr, false);
+    EXPECT_TRUE(gm->IsPlay);
+    EXPECT_TRUE(gm->music->isPlaying());
+    EXPECT_FALSE(gm->startTips->activeSelf());
+}
+
+TEST_F(RunFlowTest, NormalRunFinishesOnTheLandingAfterItsLastNote) {
+    struct Case {
+        int notes;
+    };
+    for (Case c : {Case{0}, Case{5}}) {
+        SCOPED_TRACE(c.notes);
+        landings = 0;
+        Play(Beats(c.notes));
+        int landingsAtFinish = -1;
+        gm->landingObserver = [&](Block*, int) {
+            ++landings;
+            EXPECT_TRUE(gm->IsCanTouch) << "no landing after the finish";
+        };
+        ASSERT_TRUE(RunUntil([&] { return !gm->IsCanTouch; }, 10.0));
+        landingsAtFinish = landings;
+        EXPECT_EQ(landingsAtFinish, c.notes + 3);
+        EXPECT_FALSE(gm->IsPlay);
+        EXPECT_EQ(gm->Combo, c.notes + 3);
+        // 1 s ball exit, then 2 s later the results: the track is gone.
+        StepSeconds(3.2);
+        EXPECT_TRUE(gm->normalBlocks.empty());
+        ASSERT_TRUE(gm->gameCanvas);
+        EXPECT_FALSE(gm->gameCanvas->enabled());
+    }
+}
+
+TEST_F(RunFlowTest, EndlessRunNeverFinishesAndItsFifthLoopRunsAtFourPointSevenFive) {
+    Play(Beats(2), "endless");
+    const float expected[] = {1.0f, 1.25f, 1.75f, 2.5f, 3.5f, 4.75f};
+    ASSERT_TRUE(RunUntil([&] { return gm->endlessLoopCount >= 5; }, 40.0));
+    EXPECT_TRUE(gm->IsCanTouch) << "an endless run does not finish";
+    EXPECT_FLOAT_EQ(gm->songSpeed, expected[5]);
+    ASSERT_TRUE(gm->BallObj);
+    EXPECT_FLOAT_EQ(gm->BallObj->vz, gm->GameSpeed * 4.75f);
+    StepSeconds(1.1);
+    EXPECT_FLOAT_EQ(gm->music->pitch(), 4.75f);
+    EXPECT_TRUE(gm->music->isPlaying());
+    EXPECT_EQ(gm->noteList.size(), 2u * 6u);
+    EXPECT_EQ(gm->Combo, landings);
+}
+
+TEST_F(RunFlowTest, DeathOffersARevive) {
+    Play(Beats(6));
+    ASSERT_TRUE(RunUntil([&] { return landings >= 1; }, 5.0));
+    EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::Death, nullptr);
+    EXPECT_FALSE(gm->IsFullCombo);
+    EXPECT_FALSE(gm->music->isPlaying());
+    EXPECT_TRUE(gm->IsPlay) << "the ball falls for 0.3 s first";
+    StepSeconds(0.32);
+    EXPECT_FALSE(gm->IsPlay);
+    EXPECT_FALSE(gm->IsCanTouch);
+    EXPECT_EQ(gm->rebornTimes, GameManager::RebornLimit);
+    StepSeconds(0.72);
+    EXPECT_EQ(gm->rebornTimes, GameManager::RebornLimit - 1);
+    EXPECT_FALSE(gm->normalBlocks.empty()) << "the run waits for the answer";
+}
+
+TEST_F(RunFlowTest, AfterTheLastReviveOfferTheNextDeathFailsOneSecondLater) {
+    Play(Beats(6));
+    ASSERT_TRUE(RunUntil([&] { return landings >= 1; }, 5.0));
+    gm->rebornTimes = 0;
+    EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::Death, nullptr);
+    StepSeconds(0.9);
+    EXPECT_FALSE(gm->normalBlocks.empty());
+    StepSeconds(0.2);
+    EXPECT_TRUE(gm->normalBlocks.empty()) << "failed: the track is cleared";
+    EXPECT_EQ(gm->rebornTimes, 0);
+    EXPECT_FALSE(gm->IsCanTouch);
+    EXPECT_FALSE(gm->gameCanvas->enabled());
+}
+
+TEST_F(RunFlowTest, DeathDuringTheLeadInKeepsTheMusicTimeOnRevive) {
+    Play(Beats(6));
+    ASSERT_TRUE(RunUntil([&] { return landings >= 1; }, 5.0));
+    steerer->offset = 0.6f;  // the ball misses lead-in tile 2
+    EventCounter deaths(GameSceneEvent::Death);
+    ASSERT_TRUE(RunUntil([&] { return deaths.count > 0; }, 3.0));
+    ASSERT_LT(gm->jumpIndex, 3);
+    StepSeconds(1.1);
+    const double musicAtDeath = gm->music->time();
+    const int missed = gm->jumpIndex;
+    EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, nullptr, true);
+    EXPECT_DOUBLE_EQ(gm->music->time(), musicAtDeath);
+    EXPECT_EQ(gm->jumpIndex, missed + 1);
+    EXPECT_TRUE(gm->IsCanTouch);
+    EXPECT_TRUE(gm->startTips->activeSelf());
+    EXPECT_FALSE(gm->IsPlay);
+    EXPECT_TRUE(gm->BallObj->IsAlive);
+}
+
+TEST_F(RunFlowTest, ReviveAfterTheLeadInRewindsTheMusicToTheMissedNote) {
+    Play(Beats(8));
+    ASSERT_TRUE(RunUntil([&] { return landings >= 4; }, 6.0));
+    steerer->offset = 0.6f;
+    EventCounter deaths(GameSceneEvent::Death);
+    ASSERT_TRUE(RunUntil([&] { return deaths.count > 0; }, 3.0));
+    StepSeconds(1.1);
+    const int missed = gm->jumpIndex;
+    ASSERT_GE(missed, 3);
+    EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, nullptr, true);
+    EXPECT_NEAR(gm->music->time(), gm->noteList[missed - 3].Time / 1000.0, 1e-3);
+    // The next drag carries on from there and the run keeps landing.
+    steerer->offset = 0.0f;
+    const int before = landings;
+    EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, nullptr, true);
+    ASSERT_TRUE(RunUntil([&] { return landings > before; }, 3.0));
+    EXPECT_FALSE(gm->IsFullCombo);
+}
+
+TEST_F(RunFlowTest, ReviveOnAStarTileAwardsTheStarWithoutScore) {
+    Play(Beats(4, {0}));
+    ASSERT_TRUE(RunUntil([&] { return landings >= 3; }, 5.0));
+    steerer->offset = 0.6f;  // miss the Star note
+    EventCounter deaths(GameSceneEvent::Death);
+    ASSERT_TRUE(RunUntil([&] { return deaths.count > 0; }, 3.0));
+    ASSERT_EQ(gm->normalBlocks[gm->jumpIndex]->Type, NoteType::Star);
+    StepSeconds(1.1);
+    const int score = gm->Score;
+    EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, nullptr, true);
+    EXPECT_EQ(gm->Star, 1);
+    EXPECT_EQ(gm->Score, score);
+}
+
+TEST_F(RunFlowTest, DeclinedReviveFails) {
+    Play(Beats(4));
+    ASSERT_TRUE(RunUntil([&] { return landings >= 1; }, 5.0));
+    EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, nullptr, false);
+    EXPECT_TRUE(gm->normalBlocks.empty());
+    EXPECT_FALSE(gm->IsPlay);
+    EXPECT_FALSE(gm->IsCanTouch);
+}
+
+TEST_F(RunFlowTest, PauseButtonAndFocusPauseTheRun) {
+    Play(Beats(6));
+    ASSERT_TRUE(RunUntil([&] { return landings >= 1; }, 5.0));
+    gm->OnApplicationFocus(true);
+    EXPECT_FALSE(gm->IsPlay);
+    EXPECT_FALSE(gm->music->isPlaying());
+    EXPECT_TRUE(gm->startTips->activeSelf());
+    EXPECT_TRUE(gm->IsCanTouch);
+    const double at = gm->music->time();
+    StepSeconds(1.0);
+    EXPECT_DOUBLE_EQ(gm->music->time(), at);
+    gm->GameStart();
+    gm->ClickPauseBtn();
+    EXPECT_FALSE(gm->IsPlay);
+    EXPECT_FALSE(gm->IsCanTouch) << "touch waits for the settings panel to close";
+    EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::ResumeTouch, nullptr);
+    EXPECT_TRUE(gm->IsCanTouch);
+}
+
+TEST_F(RunFlowTest, RestartSetsTheSameLevelUpAgain) {
+    Play(Beats(4), "endless");
+    ASSERT_TRUE(RunUntil([&] { return landings >= 2; }, 5.0));
+    EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::Restart, nullptr);
+    EXPECT_EQ(gm->CurrentSong, &song);
+    EXPECT_EQ(gm->CurSongDiff, "endless");
+    EXPECT_EQ(gm->Score, 0);
+    EXPECT_EQ(gm->jumpIndex, 0);
+    EXPECT_EQ(gm->normalBlocks.size(), 3u);
+    EXPECT_FALSE(gm->IsPlay);
+}
+
+TEST_F(RunFlowTest, CameraKeepsPaceWithTheBall) {
+    Play(Beats(8));
+    ASSERT_TRUE(RunUntil([&] { return landings >= 6; }, 8.0));
+    EXPECT_NEAR(gm->bgCamera->localPosition().z, gm->BallObj->transform()->localPosition().z, 0.05f);
+}
+
+TEST_F(RunFlowTest, AudioOffsetIsClampedAndHoldsTheBallUntilTheMusicIsHeard) {
+    struct Case {
+        int set, stored;
+    };
+    for (Case c : {Case{0, 0}, Case{-300, -300}, Case{300, 300}, Case{1000, 300}, Case{-1000, -300}}) {
+        PlayerLocalData::SetAudioOffset(c.set);
+        EXPECT_EQ(PlayerLocalData::GetAudioOffset(), c.stored) << c.set;
+    }
+    PlayerLocalData::SetAudioOffset(200);
+    Play(Beats(4));
+    StepSeconds(0.15);
+    EXPECT_NEAR(gm->BallObj->transform()->localPosition().z, 0.0f, 1e-4f)
+        << "the first 200 ms are not heard yet";
+    StepSeconds(0.25);
+    // 0.4 s played, 0.2 s of it heard: the ball is where the heard music is.
+    EXPECT_NEAR(gm->BallObj->transform()->localPosition().z, gm->GameSpeed * 0.2f, gm->GameSpeed * 0.02f);
+    PlayerLocalData::SetAudioOffset(0);
+}
+
+TEST_F(RunFlowTest, WhileTheMusicPlaysTheRunAdvancesByTheMusicClock) {
+    Play(Beats(8));
+    ASSERT_TRUE(RunUntil([&] { return landings >= 2; }, 5.0));
+    // Music held at pitch 0 gives the run no clock: it falls back to frame time.
+    gm->music->setPitch(0.0f);
+    const float z = gm->BallObj->transform()->localPosition().z;
+    Step(3);
+    gm->music->setPitch(1.0f);
+    EXPECT_GT(gm->BallObj->transform()->localPosition().z, z) << "pitch 0 is no music: frame time runs";
+    const double before = gm->music->time();
+    const float zBefore = gm->BallObj->transform()->localPosition().z;
+    gm->music->setPitch(2.0f);
+    gm->ResetMusicSync(gm->HeardMusicTime());
+    StepSeconds(0.25);
+    const double clip = gm->music->time() - before;
+    EXPECT_NEAR(clip, 0.5, 0.03) << "pitch 2 plays twice as fast";
+    // The ball moves by clip time / pitch, at its own speed: a quarter second's travel.
+    EXPECT_NEAR(gm->BallObj->transform()->localPosition().z - zBefore, gm->BallObj->vz * clip / 2.0, 0.02);
+}
+
+TEST_F(RunFlowTest, FirstLoopTurnsTheIconsToCrownsAndShowsTheLoopBanner) {
+    Play(Beats(2), "endless");
+    ASSERT_TRUE(RunUntil([&] { return gm->endlessLoopCount == 1; }, 8.0));
+    ASSERT_TRUE(gm->endlessSpeed);
+    EXPECT_TRUE(gm->endlessSpeed->activeSelf());
+    auto* text =
+        gm->endlessSpeed->transform()->Find("Endless/Text")->gameObject()->GetComponent<Engine::Text>();
+    EXPECT_EQ(text->text(), "1");
+    EXPECT_FALSE(gm->pauseButton->gameObject()->activeSelf()) << "no pause while the music restarts";
+    EXPECT_FALSE(gm->music->isPlaying() && gm->isMusicReset);
+    StepSeconds(1.05);
+    EXPECT_TRUE(gm->isMusicReset);
+    EXPECT_TRUE(gm->music->isPlaying());
+    EXPECT_FLOAT_EQ(gm->music->pitch(), 1.25f);
+    EXPECT_TRUE(gm->pauseButton->gameObject()->activeSelf());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(gm->starImages[i]->sprite(), RunInterface::CrownSprite(false)) << i;
+    StepSeconds(1.0);
+    EXPECT_FALSE(gm->endlessSpeed->activeSelf()) << "the banner shows for 2 s";
+}
+
+TEST_F(RunFlowTest, LeavingTheRunTearsItDown) {
+    Play(Beats(4));
+    ASSERT_TRUE(RunUntil([&] { return landings >= 2; }, 5.0));
+    EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::OverGame, nullptr);
+    EXPECT_TRUE(gm->normalBlocks.empty());
+    EXPECT_FALSE(gm->music->clip());
+    EXPECT_FALSE(gm->BallObj);
+}
+
+TEST_F(RunFlowTest, SkinViewHidesTheRunInterfaceAndChangesTheBall) {
+    Play(Beats(4), "normal", false);
+    gm->OpenSkinView();
+    EXPECT_TRUE(gm->skinView->activeSelf());
+    for (auto& o : gm->skinUis) EXPECT_FALSE(o->activeSelf()) << o->name();
+    gm->CloseSkinView(1009);
+    EXPECT_FALSE(gm->skinView->activeSelf());
+    for (auto& o : gm->skinUis) EXPECT_TRUE(o->activeSelf()) << o->name();
+    EXPECT_EQ(gm->ballSkinId, 1009);
+    EXPECT_EQ(gm->BallObj.get(), gm->kidObj.get()) << "1009 is a character skin";
+}
