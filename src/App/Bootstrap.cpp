@@ -9,6 +9,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Net/WebRequest.h"
 #include "Engine/Render/Texture.h"
+#include "Profile/PlayerLocalData.h"
 
 namespace {
 // 32 hex digits, as the IV constant is written in config.json.
@@ -61,4 +62,6 @@ void Bootstrap::Run() {
     RegisterSettings();
     LoadConfiguration();
     RegisterDecoders();
+    // The profile is read before anything asks for volumes, skins or bests.
+    PlayerLocalData::InitData();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // What every start of the game does before the first scene: the configurable settings are
-// registered and read from config.json, and the engine's loaders learn to decode audio and images.
+// registered and read from config.json, the engine's loaders learn to decode audio and images, and
+// the player's profile is loaded.
 class Bootstrap {
 public:
     // Settings of every module (server addresses, cipher key and IV constant, package ids).

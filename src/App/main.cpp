@@ -5,6 +5,8 @@
 
 #include "App/Bootstrap.h"
 #include "App/CommandLine.h"
+#include "Catalogue/DataManager.h"
+#include "Run/SongData.h"
 #include "App/GameScene.h"
 #include "App/LevelStarter.h"
 #include "Engine/Anim/KidAnimations.h"
@@ -53,17 +55,23 @@ int main(int argc, char** argv) {
     Engine::App app(std::move(platform));
     Engine::KidAnimations::Register();
     if (cl.demo == "panels") PanelsDemo::Launch();
-    const bool level = cl.autoplay || !cl.play.empty();
+    // Until the menus exist, a plain start in a window plays the first song of the catalogue.
+    std::string play = cl.play;
+    if (play.empty() && !cl.headless && !cl.autoplay && cl.demo.empty()) {
+        const auto& songs = DataManager::Instance()->GetAllSongList("normal");
+        if (!songs.empty()) play = songs.front()->SongName;
+    }
+    const bool level = cl.autoplay || !play.empty();
     if (level) {
         GameScene::Launch launch;
-        launch.song = cl.autoplay ? cl.song : cl.play;
+        launch.song = cl.autoplay ? cl.song : play;
         launch.autoplay = cl.autoplay;
         launch.endlessLoops = cl.endlessLoops;
         launch.reportPath = cl.reportPath;
         launch.autoplayError = static_cast<float>(cl.autoplayError);
         launch.seed = static_cast<uint32_t>(cl.seed);
         launch.jitter = cl.jitter;
-        launch.desktopKeys = !cl.play.empty();
+        launch.desktopKeys = !play.empty();
         GameScene::Register(launch);
         Engine::SceneManager::LoadScene(GameScene::kName);
     }
