@@ -16,6 +16,7 @@
 #include "Run/AutoPilot.h"
 #include "Run/EventManager.h"
 #include "Run/GameManager.h"
+#include "Run/RunRandom.h"
 #include "Run/GameSceneEvent.h"
 #include "Run/MainSceneEvent.h"
 #include "Run/SongData.h"
@@ -52,6 +53,8 @@ void LevelStarter::Start() {
     const GameScene::Launch& launch = GameScene::CurrentLaunch();
     exitCode_ = 0;
     rng_.seed(launch.seed);
+    // One seed makes a whole run repeatable: dressing, colour segments and lanes included.
+    RunRandom::Seed(launch.seed);
     if (launch.song.empty()) return;
     SongData* song = FindSong(launch.song);
     if (!song) {

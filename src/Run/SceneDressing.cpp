@@ -13,6 +13,7 @@
 int SceneDressing::LoadSceneObj(int index) {
     (void)index;  // every run gets a dressing at random
     const int drawn = RunRandom::Range(0, SceneArtwork::kDressings);
+    Engine::Log::Debug("SceneDressing", "dressing ", drawn + 1, " of ", SceneArtwork::kDressings);
     isCanRoll = false;
     DestroyScene();
     return InitSceneData(drawn) ? drawn : -1;
