@@ -154,7 +154,10 @@ void Ball::Update() {
     Vector3 p = t->localPosition();
     const float k = jumpTime / 2.0f - passTime;
     p.y = targetHeight - g / 2.0f * k * k;
-    p.z += dt * vz;
+    // Anything that moved the ball (set-up, a revive, a new loop) is taken over as it stands.
+    if (std::fabs(static_cast<float>(trackZ_) - p.z) > 1e-3f) trackZ_ = p.z;
+    trackZ_ += static_cast<double>(dt) * vz;
+    p.z = static_cast<float>(trackZ_);
     t->setLocalPosition(p);
 
     if (!target) return;

@@ -94,6 +94,9 @@ private:
     Engine::SceneObject* Part(const char* path) const;
 
     int lastJudgement_ = -1;
+    // The ball's distance along the track, summed in double: a float sum of per-frame steps
+    // drifts by milliseconds over a long song once z reaches the hundreds.
+    double trackZ_ = 0.0;
     std::string currentAnimation_;
     float animationSpeed_ = 1.0f;
 };
