@@ -308,3 +308,21 @@ TEST_F(BallTest, ColoursFeverTailsResurrectAndFinish) {
     for (auto& t : kid->kidTrails) EXPECT_FALSE(t->activeSelf());
     EXPECT_NEAR(std::fabs(kid->transform()->Find("man")->localEulerAngles().y), 180.0f, 0.01f);
 }
+
+TEST_F(BallTest, FlightFarDownTheTrackDoesNotDrift) {
+    // Late in a long song the ball is hundreds of units down the track, where a float sum of
+    // per-frame steps loses a little on every frame.
+    Ball* ball = MakeBall(GameResources::kBallTemplate, 0.0f);
+    Engine::Transform* t = ball->transform();
+    t->setLocalPosition({0.0f, t->localPosition().y, 1500.0f});
+    double expected = 1500.0;
+    for (int hop = 0; hop < 80; ++hop) {
+        const float from = t->localPosition().z;
+        Block* tile = MakeTile({0.0f, gm->noteInitialPos.y, from + 3.5f});
+        tile->InitBlock(NoteType::Normal, GameManager::ColorType::Blue, 0, 0, false, 0);
+        ball->JumpTo(tile);
+        while (ball->isJump) Step();
+        expected += static_cast<double>(ball->passTime) * kVz;
+    }
+    EXPECT_NEAR(t->localPosition().z, expected, 2e-3) << "the ball's travel drifted from its flight time";
+}
