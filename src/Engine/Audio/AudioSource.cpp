@@ -148,7 +148,7 @@ void AudioSource::GetOutputData(std::span<float> samples, int channel) const {
         Log::Warning("Audio", "no output channel ", channel, " (stereo output)");
         return;
     }
-    if (samples.size() > static_cast<size_t>(2 * SpectrumAnalyzer::kMaxBins)) {
+    if (samples.size() > static_cast<size_t>(2 * FrequencyAnalyzer::kMaxBins)) {
         Log::Warning("Audio", "output data request of ", samples.size(), " samples is too large");
         return;
     }
@@ -160,14 +160,14 @@ void AudioSource::GetOutputData(std::span<float> samples, int channel) const {
 
 void AudioSource::GetSpectrumData(std::span<float> samples, int channel, FFTWindow window) const {
     std::fill(samples.begin(), samples.end(), 0.0f);
-    if (!SpectrumAnalyzer::ValidBinCount(samples.size())) {
+    if (!FrequencyAnalyzer::ValidBinCount(samples.size())) {
         Log::Warning("Audio", "spectrum size ", samples.size(), " must be a power of two from ",
-                     SpectrumAnalyzer::kMinBins, " to ", SpectrumAnalyzer::kMaxBins);
+                     FrequencyAnalyzer::kMinBins, " to ", FrequencyAnalyzer::kMaxBins);
         return;
     }
     std::vector<float> played(samples.size() * 2);
     GetOutputData(played, channel);
-    SpectrumAnalyzer::Compute(played, samples, window);
+    FrequencyAnalyzer::Compute(played, samples, window);
 }
 
 PositionReport AudioSource::positionReport() const {

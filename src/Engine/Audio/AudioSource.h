@@ -4,7 +4,7 @@
 #include <span>
 
 #include "Engine/Audio/PositionReport.h"
-#include "Engine/Audio/SpectrumAnalyzer.h"
+#include "Engine/Audio/FrequencyAnalyzer.h"
 #include "Engine/Core/Component.h"
 
 namespace Engine {

@@ -8,7 +8,7 @@
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Audio/AudioSystem.h"
 #include "Engine/Audio/NullAudioBackend.h"
-#include "Engine/Audio/SpectrumAnalyzer.h"
+#include "Engine/Audio/FrequencyAnalyzer.h"
 #include "Engine/Core/SceneObject.h"
 #include "Support/TestSupport.h"
 
@@ -34,7 +34,7 @@ TEST_P(WindowTest, SineOnABinCentreReadsHalfItsAmplitude) {
     std::vector<float> x(n);
     for (int i = 0; i < n; ++i) x[i] = static_cast<float>(0.8 * std::sin(2 * M_PI * 40 * i / n));
     std::vector<float> out(bins);
-    ASSERT_TRUE(SpectrumAnalyzer::Compute(x, out, GetParam().window));
+    ASSERT_TRUE(FrequencyAnalyzer::Compute(x, out, GetParam().window));
     EXPECT_EQ(ArgMax(out), 40);
     EXPECT_NEAR(out[40], 0.4, 0.01);
     EXPECT_LT(out[200], 0.01);
@@ -49,14 +49,14 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowTest,
                                            WindowCase{FFTWindow::BlackmanHarris, "blackman_harris"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST(SpectrumAnalyzerTest, BlackmanKeepsLeakageFarBelowRectangular) {
+TEST(FrequencyAnalyzerTest, BlackmanKeepsLeakageFarBelowRectangular) {
     // Between bins the rectangular window leaks widely; Blackman keeps far bins near zero.
     const int n = 1024;
     std::vector<float> x(n);
     for (int i = 0; i < n; ++i) x[i] = static_cast<float>(std::sin(2 * M_PI * 40.5 * i / n));
     std::vector<float> rect(512), black(512);
-    SpectrumAnalyzer::Compute(x, rect, FFTWindow::Rectangular);
-    SpectrumAnalyzer::Compute(x, black, FFTWindow::Blackman);
+    FrequencyAnalyzer::Compute(x, rect, FFTWindow::Rectangular);
+    FrequencyAnalyzer::Compute(x, black, FFTWindow::Blackman);
     EXPECT_GT(rect[100], 1e-3);
     EXPECT_LT(black[100], 1e-5);
 }

@@ -9,7 +9,7 @@ enum class FFTWindow { Rectangular, Triangle, Hamming, Hanning, Blackman, Blackm
 // Magnitude spectrum of a block of samples: bins = samples / 2, bin k at k × rate / samples Hz.
 // Scaled by the window's sum, so a sine of amplitude A at a bin's centre reads A / 2 whatever
 // the window.
-class SpectrumAnalyzer {
+class FrequencyAnalyzer {
 public:
     static constexpr int kMinBins = 64;
     static constexpr int kMaxBins = 8192;

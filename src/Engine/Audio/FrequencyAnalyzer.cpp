@@ -1,4 +1,4 @@
-#include "Engine/Audio/SpectrumAnalyzer.h"
+#include "Engine/Audio/FrequencyAnalyzer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +7,11 @@
 
 namespace Engine {
 
-bool SpectrumAnalyzer::ValidBinCount(size_t bins) {
+bool FrequencyAnalyzer::ValidBinCount(size_t bins) {
     return bins >= kMinBins && bins <= kMaxBins && (bins & (bins - 1)) == 0;
 }
 
-double SpectrumAnalyzer::Window(FFTWindow window, int n, int size) {
+double FrequencyAnalyzer::Window(FFTWindow window, int n, int size) {
     const double m = size - 1;
     const double x = 2.0 * M_PI * n / m;
     switch (window) {
@@ -32,7 +32,7 @@ double SpectrumAnalyzer::Window(FFTWindow window, int n, int size) {
     return 1.0;
 }
 
-bool SpectrumAnalyzer::Compute(std::span<const float> samples, std::span<float> out, FFTWindow window) {
+bool FrequencyAnalyzer::Compute(std::span<const float> samples, std::span<float> out, FFTWindow window) {
     std::fill(out.begin(), out.end(), 0.0f);
     const size_t bins = out.size();
     if (!ValidBinCount(bins) || samples.size() < 2 * bins) return false;
