@@ -1,9 +1,6 @@
 #include "Catalogue/ChallengeManager.h"
 
-#include <filesystem>
-
 #include "Catalogue/DataManager.h"
-#include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
@@ -26,54 +23,19 @@ ChallengeManager* ChallengeManager::Instance() {
 void ChallengeManager::Awake() {
     instance_ = Engine::Ref<ChallengeManager>(this);
     Engine::DontDestroyOnLoad(gameObject());
-    LoadList();
+    DataManager::LoadSongRecords("DailySongList", true, SongDataList);
 }
 
-void ChallengeManager::LoadList() {
-    auto add = [this](const auto& e) {
-        auto song = std::make_unique<SongData>(e);
-        song->isDailySong = true;
-        SongDataList.push_back(std::move(song));
-    };
-    const std::string downloaded = Engine::Application::persistentDataPath() + "/GameData/DailySongList.json";
-    std::error_code ec;
-    if (std::filesystem::exists(downloaded, ec)) {
-        if (DataManager::LoadDecryptDataFromPath(downloaded, add)) return;
-        // The loader deleted the damaged copy; fall back to the packaged list now rather than
-        // leave the day without a song until the next launch.
-        SongDataList.clear();
-    }
-    try {
-        DataManager::LoadResourDataDecrypt("GameData/DailySongList", add);
-    } catch (const std::exception& e) {
-        Engine::Log::Error("ChallengeManager", "packaged daily song list unreadable: ", e.what());
-    }
-}
 
 const std::vector<SongData*>& ChallengeManager::GetAllSongList() {
-    if (!AllSongList.empty()) return AllSongList;
-    for (auto& s : SongDataList) {
-        if (s->Difficulty != "normal") continue;
-        s->listIndex = static_cast<int>(AllSongList.size());
-        AllSongList.push_back(s.get());
-    }
-    return AllSongList;
+    return DataManager::BuildDifficultyList(SongDataList, "normal", AllSongList);
 }
 
 const std::vector<SongData*>& ChallengeManager::GetLevelListBySongID(int songID) {
-    auto it = LevelDic.find(songID);
-    if (it != LevelDic.end()) return it->second;
-    auto& list = LevelDic[songID];
-    for (auto& s : SongDataList)
-        if (s->SongID == songID) list.push_back(s.get());
-    return list;
+    return DataManager::LevelsOfSong(SongDataList, LevelDic, songID);
 }
 
-SongData* ChallengeManager::GetLevelDataByLevelID(int levelID) {
-    for (auto& s : SongDataList)
-        if (s->LevelID == levelID) return s.get();
-    return nullptr;
-}
+SongData* ChallengeManager::GetLevelDataByLevelID(int levelID) { return DataManager::FindLevel(SongDataList, levelID); }
 
 int ChallengeManager::GetTodaySongIdx() { return PlayerPrefs::GetInt(PrefKeys::DailySongIndex, -1); }
 void ChallengeManager::SetTodaySongIdx(int idx) { PlayerPrefs::SetInt(PrefKeys::DailySongIndex, idx); }

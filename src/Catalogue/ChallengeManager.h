@@ -36,9 +36,8 @@ public:
     std::vector<std::unique_ptr<SongData>> SongDataList;
 
 private:
-    void LoadList();
     void StartNewDay(int idx);
     std::vector<SongData*> AllSongList;
-    std::map<int, std::vector<SongData*>> LevelDic;
+    std::map<int, std::vector<SongData*>> LevelDic;  // same form as the catalogue's cache
     static inline Engine::Ref<ChallengeManager> instance_;
 };

@@ -106,37 +106,57 @@ void DataManager::LoadDataList() {
     } catch (const std::exception& e) {
         Engine::Log::Error("DataManager", "path weights unreadable: ", e.what());
     }
-    LoadSongList();
+    LoadSongRecords("SongList_v2", false, SongDataList);
 }
 
-bool DataManager::LoadSongList() {
-    auto add = [this](const auto& e) { SongDataList.push_back(std::make_unique<SongData>(e)); };
-    const std::string downloaded = Engine::Application::persistentDataPath() + "/GameData/SongList_v2.json";
+void DataManager::LoadSongRecords(const std::string& name, bool daily, Records& out) {
+    auto add = [&out, daily](const auto& e) {
+        auto song = std::make_unique<SongData>(e);
+        song->isDailySong = daily;
+        out.push_back(std::move(song));
+    };
+    const std::string downloaded = Engine::Application::persistentDataPath() + "/GameData/" + name + ".json";
     std::error_code ec;
     if (std::filesystem::exists(downloaded, ec)) {
-        if (LoadDecryptDataFromPath(downloaded, add)) return true;
-        // The damaged copy is gone (the loader deleted it); take the packaged list now so the
-        // player never faces a short or empty catalogue.
-        Engine::Log::Warning("DataManager", "downloaded song list damaged; using the packaged list");
-        SongDataList.clear();
+        if (LoadDecryptDataFromPath(downloaded, add)) return;
+        Engine::Log::Warning(kLog, "downloaded ", name, " damaged; using the packaged list");
+        out.clear();
     }
     try {
-        LoadResourDataDecrypt("GameData/SongList_v2", add);
-        return true;
+        LoadResourDataDecrypt("GameData/" + name, add);
     } catch (const std::exception& e) {
-        Engine::Log::Error("DataManager", "packaged song list unreadable: ", e.what());
-        return false;
+        Engine::Log::Error(kLog, "packaged ", name, " unreadable: ", e.what());
     }
+}
+
+const std::vector<SongData*>& DataManager::BuildDifficultyList(Records& records, const std::string& difficulty,
+                                                               std::vector<SongData*>& list) {
+    if (!list.empty()) return list;
+    for (auto& s : records) {
+        if (s->Difficulty != difficulty) continue;
+        s->listIndex = static_cast<int>(list.size());
+        list.push_back(s.get());
+    }
+    return list;
+}
+
+const std::vector<SongData*>& DataManager::LevelsOfSong(const Records& records, LevelCache& cache, int songId) {
+    auto it = cache.find(songId);
+    if (it != cache.end()) return it->second;
+    auto& list = cache[songId];
+    for (auto& s : records)
+        if (s->SongID == songId) list.push_back(s.get());
+    return list;
+}
+
+SongData* DataManager::FindLevel(const Records& records, int levelId) {
+    for (auto& s : records)
+        if (s->LevelID == levelId) return s.get();
+    return nullptr;
 }
 
 const std::vector<SongData*>& DataManager::GetAllSongList(const std::string& difficulty) {
-    if (!AllSongList.empty()) return AllSongList;
-    for (auto& s : SongDataList) {
-        if (s->Difficulty != difficulty) continue;
-        s->listIndex = static_cast<int>(AllSongList.size());
-        AllSongList.push_back(s.get());
-    }
-    return AllSongList;
+    return BuildDifficultyList(SongDataList, difficulty, AllSongList);
 }
 
 const std::vector<SongData*>& DataManager::GetHotSongList() {
@@ -174,19 +194,10 @@ void DataManager::OnFavorite(SongData* song, bool isFlag) {
 }
 
 const std::vector<SongData*>& DataManager::GetLevelListBySongID(int songId) {
-    auto it = LevelDic.find(songId);
-    if (it != LevelDic.end()) return it->second;
-    auto& list = LevelDic[songId];
-    for (auto& s : SongDataList)
-        if (s->SongID == songId) list.push_back(s.get());
-    return list;
+    return LevelsOfSong(SongDataList, LevelDic, songId);
 }
 
-SongData* DataManager::GetLevelDataByLevelID(int levelId) {
-    for (auto& s : SongDataList)
-        if (s->LevelID == levelId) return s.get();
-    return nullptr;
-}
+SongData* DataManager::GetLevelDataByLevelID(int levelId) { return FindLevel(SongDataList, levelId); }
 
 std::optional<PathData> DataManager::GetPathListByTitle(const std::string& title) const {
     for (const auto& p : PathDataList)

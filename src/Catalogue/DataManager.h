@@ -66,13 +66,26 @@ public:
     std::vector<std::unique_ptr<SongData>> SongDataList;
     std::vector<PathData> PathDataList;
 
+    // ---- shared with the daily song catalogue, which keeps records of the same form ----
+    using Records = std::vector<std::unique_ptr<SongData>>;
+    using LevelCache = std::map<int, std::vector<SongData*>>;
+    // Song records of the list `name` ("SongList_v2", "DailySongList"): the downloaded copy in the
+    // persistent data folder when it exists and reads whole, else the packaged one. A damaged
+    // download is deleted by its loader; the packaged list is taken at once so the player never
+    // faces a short or empty list.
+    static void LoadSongRecords(const std::string& name, bool daily, Records& out);
+    // Records of one difficulty in file order, each given its position as listIndex; built once.
+    static const std::vector<SongData*>& BuildDifficultyList(Records& records, const std::string& difficulty,
+                                                             std::vector<SongData*>& list);
+    static const std::vector<SongData*>& LevelsOfSong(const Records& records, LevelCache& cache, int songId);
+    static SongData* FindLevel(const Records& records, int levelId);
+
 private:
     void OnFavorite(SongData* song, bool isFlag);
-    bool LoadSongList();
     std::vector<SongData*> AllSongList;
     std::vector<SongData*> HotSongList;
     std::vector<SongData*> NewSongList;
     std::vector<SongData*> FavoriteSongList;
-    std::map<int, std::vector<SongData*>> LevelDic;
+    LevelCache LevelDic;
     static inline Engine::Ref<DataManager> instance_;
 };

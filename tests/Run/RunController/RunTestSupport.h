@@ -20,6 +20,7 @@
 #include "Run/GameSceneEvent.h"
 #include "Run/RunRandom.h"
 #include "Run/SongData.h"
+#include "Support/RunEventCounter.h"
 #include "Support/TestSupport.h"
 
 namespace runtest {
@@ -130,22 +131,6 @@ protected:
     int landings = 0;
 };
 
-// Counts the posts of one payload-less run event while alive.
-class EventCounter {
-public:
-    explicit EventCounter(GameSceneEvent e) {
-        owner_ = Engine::SceneObject::Create("listener")->AddComponent<Listener>();
-        EventManager<GameSceneEvent>::AddListener(e, owner_, [this](Engine::Component*) { ++count; });
-    }
-    ~EventCounter() {
-        EventManager<GameSceneEvent>::RemoveListener(owner_);
-        Engine::Destroy(owner_->gameObject());
-    }
-    int count = 0;
-
-private:
-    class Listener : public Engine::Component {};
-    Listener* owner_;
-};
+using rhtest::EventCounter;
 
 }  // namespace runtest

@@ -22,6 +22,7 @@
 #include "Run/GameSceneEvent.h"
 #include "Run/RunRandom.h"
 #include "Run/SongData.h"
+#include "Support/RunEventCounter.h"
 #include "Support/TestSupport.h"
 
 namespace tracktest {
@@ -145,22 +146,6 @@ protected:
     SongData song;
 };
 
-// Counts the posts of one payload-less run event while alive.
-class EventCounter {
-public:
-    explicit EventCounter(GameSceneEvent e) {
-        owner_ = Engine::SceneObject::Create("listener")->AddComponent<Listener>();
-        EventManager<GameSceneEvent>::AddListener(e, owner_, [this](Engine::Component*) { ++count; });
-    }
-    ~EventCounter() {
-        EventManager<GameSceneEvent>::RemoveListener(owner_);
-        Engine::Destroy(owner_->gameObject());
-    }
-    int count = 0;
-
-private:
-    class Listener : public Engine::Component {};
-    Listener* owner_;
-};
+using rhtest::EventCounter;
 
 }  // namespace tracktest

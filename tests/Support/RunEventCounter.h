@@ -1,0 +1,28 @@
+#pragma once
+#include "Engine/Core/Component.h"
+#include "Engine/Core/SceneManager.h"
+#include "Engine/Core/SceneObject.h"
+#include "Run/EventManager.h"
+#include "Run/GameSceneEvent.h"
+
+namespace rhtest {
+
+// Counts the posts of one payload-less run event while alive.
+class EventCounter {
+public:
+    explicit EventCounter(GameSceneEvent e) {
+        owner_ = Engine::SceneObject::Create("listener")->AddComponent<Listener>();
+        EventManager<GameSceneEvent>::AddListener(e, owner_, [this](Engine::Component*) { ++count; });
+    }
+    ~EventCounter() {
+        EventManager<GameSceneEvent>::RemoveListener(owner_);
+        Engine::Destroy(owner_->gameObject());
+    }
+    int count = 0;
+
+private:
+    class Listener : public Engine::Component {};
+    Listener* owner_;
+};
+
+}  // namespace rhtest
