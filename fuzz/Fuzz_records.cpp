@@ -10,10 +10,10 @@
 #include "BrindleTools/AESUtils.h"
 #include "BrindleTools/TextEncoding.h"
 #include "Engine/Storage/PlayerPrefs.h"
-#include "Run/JsonArrayReader.h"
-#include "Run/NoteData.h"
-#include "Run/PathData.h"
-#include "Run/SongData.h"
+#include "Records/JsonArrayReader.h"
+#include "Records/NoteData.h"
+#include "Records/PathData.h"
+#include "Records/SongData.h"
 
 using BrindleTools::AESUtils;
 

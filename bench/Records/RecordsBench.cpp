@@ -20,10 +20,10 @@
 #include "Catalogue/DataManager.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Storage/PlayerPrefs.h"
-#include "Run/JsonArrayReader.h"
-#include "Run/NoteData.h"
-#include "Run/RecordTexts.h"
-#include "Run/SongData.h"
+#include "Records/JsonArrayReader.h"
+#include "Records/NoteData.h"
+#include "Records/RecordTexts.h"
+#include "Records/SongData.h"
 
 namespace {
 

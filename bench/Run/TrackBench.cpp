@@ -18,12 +18,12 @@
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneObject.h"
-#include "Engine/Platform/HeadlessPlatform.h"
+#include "Engine/Platform/Headless/HeadlessPlatform.h"
 #include "Run/Ball.h"
 #include "Run/Block.h"
 #include "Run/GameManager.h"
 #include "Run/RunRandom.h"
-#include "Run/SongData.h"
+#include "Records/SongData.h"
 
 namespace {
 

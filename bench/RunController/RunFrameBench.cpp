@@ -17,12 +17,12 @@
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneObject.h"
-#include "Engine/Platform/HeadlessPlatform.h"
+#include "Engine/Platform/Headless/HeadlessPlatform.h"
 #include "Profile/PlayerLocalData.h"
 #include "Run/AutoPilot.h"
 #include "Run/GameManager.h"
 #include "Run/RunRandom.h"
-#include "Run/SongData.h"
+#include "Records/SongData.h"
 
 namespace {
 

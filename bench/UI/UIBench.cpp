@@ -8,7 +8,7 @@
 #include "Engine/Core/App.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneObject.h"
-#include "Engine/Platform/HeadlessPlatform.h"
+#include "Engine/Platform/Headless/HeadlessPlatform.h"
 #include "Engine/Resources/Resources.h"
 #include "Engine/UI/Button.h"
 #include "Engine/UI/Canvas.h"

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "App/Config/ConfigFile.h"
+#include "App/ConfigFile.h"
 #include "BrindleTools/AESUtils.h"
 #include "BrindleTools/NetworkChecker.h"
 #include "Engine/Audio/AudioClip.h"

@@ -9,17 +9,17 @@
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneObject.h"
-#include "Engine/Platform/HeadlessPlatform.h"
+#include "Engine/Platform/Headless/HeadlessPlatform.h"
 #include "Engine/Platform/Input.h"
 #include "Engine/Resources/Resources.h"
 #include "Panel/UIManager.h"
 #include "Run/AutoPilot.h"
-#include "Run/EventManager.h"
+#include "Records/EventManager.h"
 #include "Run/GameManager.h"
 #include "Run/RunRandom.h"
-#include "Run/GameSceneEvent.h"
-#include "Run/MainSceneEvent.h"
-#include "Run/SongData.h"
+#include "Records/GameSceneEvent.h"
+#include "Records/MainSceneEvent.h"
+#include "Records/SongData.h"
 
 namespace {
 

@@ -6,18 +6,18 @@
 #include "App/Bootstrap.h"
 #include "App/CommandLine.h"
 #include "Catalogue/DataManager.h"
-#include "Run/SongData.h"
+#include "Records/SongData.h"
 #include "App/GameScene.h"
 #include "App/LevelStarter.h"
-#include "Engine/Anim/KidAnimations.h"
+#include "Run/RunFittings.h"
 #include "Engine/Core/App.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
-#include "Engine/Platform/HeadlessPlatform.h"
+#include "Engine/Platform/Headless/HeadlessPlatform.h"
 #include "Engine/Render/RenderSystem.h"
-#include "Engine/Render/SdlPlatform.h"
-#include "Panel/PanelsDemo.h"
+#include "Engine/Platform/Sdl/SdlPlatform.h"
+#include "demos/Panels/PanelsDemo.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
         }
     }
     Engine::App app(std::move(platform));
-    Engine::KidAnimations::Register();
+    // Every template and figure of the game, the run's components fitted.
+    RunFittings::RegisterArt();
     if (cl.demo == "panels") PanelsDemo::Launch();
     // Until the menus exist, a plain start in a window plays the first song of the catalogue.
     std::string play = cl.play;

@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "App/Config/GameConfig.h"
 #include "BrindleTools/AndroidTool.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
@@ -13,7 +12,9 @@ void PlatformTool::Application_link(const std::string& pkgName, const std::strin
     AndroidTool::Application_link(pkgName, marketPkg);
 }
 
-void PlatformTool::RateForUs() { Application_link(GameConfig::appPackageId, "com.android.vending"); }
+void PlatformTool::RateForUs(const std::string& appPackageId) {
+    Application_link(appPackageId, "com.android.vending");
+}
 
 bool PlatformTool::InstalledApk(const std::string& pkgName) { return AndroidTool::InstalledApk(pkgName); }
 

@@ -7,8 +7,8 @@ namespace BrindleTools {
 class PlatformTool {
 public:
     static void Application_link(const std::string& pkgName, const std::string& marketPkg);
-    // The store page of this game.
-    static void RateForUs();
+    // The store page of the app with this package id (the game passes its own).
+    static void RateForUs(const std::string& appPackageId);
     static bool InstalledApk(const std::string& pkgName);
 };
 

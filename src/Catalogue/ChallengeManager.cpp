@@ -5,9 +5,9 @@
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Storage/PlayerPrefs.h"
-#include "Profile/PrefKeys.h"
-#include "Profile/ProfileDate.h"
-#include "Run/SongData.h"
+#include "Records/PrefKeys.h"
+#include "Records/ProfileDate.h"
+#include "Records/SongData.h"
 
 using Engine::DateTime;
 using Engine::PlayerPrefs;

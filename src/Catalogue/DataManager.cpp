@@ -9,8 +9,8 @@
 #include "Engine/Core/Application.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
-#include "Run/DataEvent.h"
-#include "Run/SongData.h"
+#include "Records/DataEvent.h"
+#include "Records/SongData.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Resources/Resources.h"
 

@@ -9,8 +9,8 @@
 
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Ref.h"
-#include "Run/JsonArrayReader.h"
-#include "Run/PathData.h"
+#include "Records/JsonArrayReader.h"
+#include "Records/PathData.h"
 
 class SongData;
 

@@ -8,7 +8,7 @@
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
-#include "Panel/PanelArt.h"
+#include "Art/PanelArt.h"
 #include "Panel/UIManager.h"
 
 using Engine::RectTransform;

@@ -1,7 +1,7 @@
 #include "Panel/UIBase.h"
 
-#include "Catalogue/AudioManager.h"
-#include "Catalogue/MusicName.h"
+#include "Sound/AudioManager.h"
+#include "Sound/MusicName.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/ParticleSystem.h"
 #include "Engine/Render/Renderer.h"

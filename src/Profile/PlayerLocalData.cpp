@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "App/Config/GameConfig.h"
+#include "Records/GameConfig.h"
 #include "Catalogue/DataManager.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Storage/PlayerPrefs.h"
-#include "Profile/PrefKeys.h"
-#include "Profile/ProfileDate.h"
-#include "Run/SongData.h"
+#include "Records/PrefKeys.h"
+#include "Records/ProfileDate.h"
+#include "Records/SongData.h"
 
 using Engine::DateTime;
 using Engine::PlayerPrefs;

@@ -13,14 +13,14 @@
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Time.h"
 #include "Engine/Core/Transform.h"
-#include "Engine/Platform/HeadlessPlatform.h"
+#include "Engine/Platform/Headless/HeadlessPlatform.h"
 #include "Profile/PlayerLocalData.h"
 #include "Run/Ball.h"
 #include "Run/Block.h"
-#include "Run/EventManager.h"
+#include "Records/EventManager.h"
 #include "Run/GameManager.h"
-#include "Run/GameSceneEvent.h"
-#include "Run/SongData.h"
+#include "Records/GameSceneEvent.h"
+#include "Records/SongData.h"
 #include "Run/TouchLogic.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include "Engine/Tween/TweenManager.h"
 #include "Run/Block.h"
 #include "Run/EffectManager.h"
-#include "Run/EventManager.h"
+#include "Records/EventManager.h"
 #include "Run/GameManager.h"
-#include "Run/GameSceneEvent.h"
+#include "Records/GameSceneEvent.h"
 #include "Run/RunRandom.h"
-#include "Run/SongData.h"
+#include "Records/SongData.h"
 
 using Engine::Vector3;
 

@@ -7,8 +7,9 @@
 #include "Engine/Render/MeshFilter.h"
 #include "Engine/Render/MeshRenderer.h"
 #include "Engine/Render/Texture.h"
+#include "Art/RunTemplates.h"
 #include "Run/GameManager.h"
-#include "Run/NoteType.h"
+#include "Records/NoteType.h"
 
 class BrokenBlock;
 
@@ -33,7 +34,7 @@ public:
     Engine::Ref<Engine::MeshRenderer> shadowRenderer;
 
     // Uniform scales that make the two pickup meshes the same size on the tile.
-    static constexpr float kStarScale = 10.0f;
+    static constexpr float kStarScale = RunTemplates::kStarScale;
     static constexpr float kCrownScale = 0.2f;
 
     void InitBlock(NoteType noteType, GameManager::ColorType color, float moveSpeed, int key,

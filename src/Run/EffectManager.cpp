@@ -9,7 +9,7 @@
 #include "Engine/Tween/TweenManager.h"
 #include "Run/GameManager.h"
 #include "Run/GameResources.h"
-#include "Run/SoundBarList.h"
+#include "Art/SoundBarList.h"
 
 namespace {
 Engine::Ref<EffectManager>& Current() {

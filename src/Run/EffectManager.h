@@ -8,7 +8,7 @@
 #include "Engine/Math/Vector3.h"
 #include "Engine/Render/ParticleSystem.h"
 #include "Engine/Render/SpriteRenderer.h"
-#include "Run/SceneAsset.h"
+#include "Art/SceneAsset.h"
 
 class GameResources;
 class SoundBarList;

@@ -7,9 +7,9 @@
 #include "Engine/Core/Transform.h"
 #include "Engine/Tween/Tween.h"
 #include "Run/Ball.h"
-#include "Run/EventManager.h"
+#include "Records/EventManager.h"
 #include "Run/GameManager.h"
-#include "Run/GameSceneEvent.h"
+#include "Records/GameSceneEvent.h"
 
 void ExtraCoin::Start() {
     Engine::Destroy(gameObject(), EndlessWaitTime + 1.0f);

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "App/Config/GameConfig.h"
+#include "Records/GameConfig.h"
 #include "BrindleTools/Vibration.h"
-#include "Catalogue/AudioManager.h"
+#include "Sound/AudioManager.h"
 #include "Catalogue/DataManager.h"
-#include "Catalogue/DelayToInvoke.h"
-#include "Catalogue/MusicName.h"
+#include "Sound/DelayToInvoke.h"
+#include "Sound/MusicName.h"
 #include "Engine/Anim/Animator.h"
 #include "Engine/Audio/AudioClip.h"
 #include "Engine/Audio/AudioSource.h"
@@ -38,14 +38,15 @@
 #include "Run/Ball.h"
 #include "Run/Block.h"
 #include "Run/EffectManager.h"
-#include "Run/EventManager.h"
+#include "Records/EventManager.h"
 #include "Run/GameResources.h"
-#include "Run/GameSceneEvent.h"
-#include "Run/MainSceneEvent.h"
-#include "Run/RecordTexts.h"
-#include "Run/RunInterface.h"
+#include "Records/GameSceneEvent.h"
+#include "Records/MainSceneEvent.h"
+#include "Records/RecordTexts.h"
+#include "Art/RunInterface.h"
+#include "Run/RunFittings.h"
 #include "Run/RunRandom.h"
-#include "Run/SongData.h"
+#include "Records/SongData.h"
 
 using Engine::Vector3;
 
@@ -115,7 +116,7 @@ void GameManager::Awake() {
     if (!mainCamera && bgCamera)
         mainCamera = bgCamera->gameObject()->GetComponentInChildren<Engine::Camera>();
     if (mainCamera) normalFOV = mainCamera->fieldOfView;
-    RunInterface::Register();
+    RunFittings::RegisterArt();
     BindInterface();
     if (canvas) {
         // The interface grows in, then shows.

@@ -1,9 +1,10 @@
 #include "Run/GameResources.h"
 
 #include "Engine/Core/Log.h"
-#include "Run/RunArtwork.h"
-#include "Run/RunTemplates.h"
-#include "Run/SceneArtwork.h"
+#include "Art/RunArtwork.h"
+#include "Art/RunTemplates.h"
+#include "Art/SceneArtwork.h"
+#include "Run/RunFittings.h"
 
 const std::shared_ptr<GameResources>& GameResources::Shared() {
     static std::shared_ptr<GameResources> shared = std::make_shared<GameResources>();
@@ -30,10 +31,9 @@ GameResources::GameResources() {
         for (int g = 0; g < 2; ++g)
             for (int c = 0; c < 3; ++c) bc.emissionColor[c + 3 * g] = RunArtwork::BallEmission(s, c, g);
     }
-    starMesh = RunArtwork::StarMesh();
+    starMesh = RunTemplates::StarMesh();
     crownMesh = RunArtwork::CrownMesh();
-    RunTemplates::Register();
-    SceneArtwork::Register();
+    RunFittings::RegisterArt();
     coinGameObject = SceneArtwork::kCoin;
     extraCoin = SceneArtwork::kExtraCoin;
     tapSystem = SceneArtwork::kTapSystem;

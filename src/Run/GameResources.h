@@ -6,25 +6,27 @@
 
 #include "Engine/Render/Mesh.h"
 #include "Engine/Render/Sprite.h"
-#include "Run/BallColor.h"
-#include "Run/BlockColor.h"
-#include "Run/SceneAsset.h"
+#include "Art/BallColor.h"
+#include "Art/BlockColor.h"
+#include "Art/RunTemplates.h"
+#include "Art/SceneAsset.h"
 
 // The run's asset table: colour sets of the tiles and of every ball skin, the pickup meshes and
-// the templates the run instantiates. One shared table for the whole process
-// (GameManager::GameAssets); building it draws the textures and registers the templates.
+// the templates the run instantiates, all of it drawn by Art. One shared table for the whole
+// process (GameManager::GameAssets); building it draws the textures and registers the game's art
+// with the run's components fitted (RunFittings).
 class GameResources {
 public:
     static constexpr int kBallSkinCount = 14;  // skins 1001 to 1014
 
     // Template paths of the run's own objects.
-    static constexpr const char* kBlockTemplate = "Prefabs/Block";
-    static constexpr const char* kLongBlockTemplate = "Prefabs/LongBlock";
-    static constexpr const char* kBrokenBlockTemplate = "Prefabs/BrokenBlock";
-    static constexpr const char* kStarTemplate = "Prefabs/Star";
-    static constexpr const char* kBallTemplate = "Prefabs/PlayerBall";
-    static constexpr const char* kKidTemplate = "Prefabs/PlayerKid";
-    static constexpr const char* kKidDeathTemplate = "Prefabs/KidDeath";
+    static constexpr const char* kBlockTemplate = RunTemplates::kBlockTemplate;
+    static constexpr const char* kLongBlockTemplate = RunTemplates::kLongBlockTemplate;
+    static constexpr const char* kBrokenBlockTemplate = RunTemplates::kBrokenBlockTemplate;
+    static constexpr const char* kStarTemplate = RunTemplates::kStarTemplate;
+    static constexpr const char* kBallTemplate = RunTemplates::kBallTemplate;
+    static constexpr const char* kKidTemplate = RunTemplates::kKidTemplate;
+    static constexpr const char* kKidDeathTemplate = RunTemplates::kKidDeathTemplate;
 
     // The process-wide table, built on first use.
     static const std::shared_ptr<GameResources>& Shared();

@@ -4,8 +4,8 @@
 #include "Engine/Tween/Tween.h"
 #include "Engine/Tween/TweenManager.h"
 #include "Run/Block.h"
-#include "Run/EventManager.h"
-#include "Run/GameSceneEvent.h"
+#include "Records/EventManager.h"
+#include "Records/GameSceneEvent.h"
 
 void MusicFestEffect::Awake() {
     EventManager<GameSceneEvent, Block*>::AddListener(GameSceneEvent::NoteTrigger,

@@ -8,7 +8,7 @@
 #include "Run/GameQuality.h"
 #include "Run/GameResources.h"
 #include "Run/RunRandom.h"
-#include "Run/SoundBarList.h"
+#include "Art/SoundBarList.h"
 
 int SceneDressing::LoadSceneObj(int index) {
     (void)index;  // every run gets a dressing at random
@@ -95,6 +95,8 @@ bool SceneDressing::InitSceneData(int index) {
             soundBarList = t->gameObject()->GetComponent<SoundBarList>();
         if (Engine::Transform* t = root->FindDeep("SoundBarListMirror"))
             soundBarListMirror = t->gameObject()->GetComponent<SoundBarList>();
+        for (SoundBarList* row : {soundBarList.get(), soundBarListMirror.get()})
+            if (row && !row->audioSource) row->audioSource = music;
     }
     return true;
 }

@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/Ref.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Transform.h"
@@ -9,9 +10,9 @@
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/ParticleSystem.h"
 #include "Engine/Render/SpriteRenderer.h"
-#include "Run/BallColor.h"
-#include "Run/BlockColor.h"
-#include "Run/SceneArtwork.h"
+#include "Art/BallColor.h"
+#include "Art/BlockColor.h"
+#include "Art/SceneArtwork.h"
 
 class GameResources;
 class SoundBarList;
@@ -27,6 +28,7 @@ public:
     Engine::Ref<Engine::Transform> parent;      // where the backdrop is placed (the track's parent)
     Engine::Ref<Engine::Transform> cameraNode;  // the node that scrolls with the run
     Engine::Ref<Engine::Camera> camera;
+    Engine::Ref<Engine::AudioSource> music;  // what the sound bars follow
     int ballSkinId = 0;
 
     // State of the dressing in use.

@@ -1,5 +1,5 @@
 #pragma once
-#include "Run/NoteType.h"
+#include "Records/NoteType.h"
 
 // Points of one landing by the kind of tile landed on. Two fixed tables exist, one per
 // judgement (GameManager::Perfect and GameManager::Cool).

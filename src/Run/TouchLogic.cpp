@@ -10,9 +10,9 @@
 #include "Engine/UI/PointerEventData.h"
 #include "Profile/PlayerLocalData.h"
 #include "Run/Ball.h"
-#include "Run/EventManager.h"
+#include "Records/EventManager.h"
 #include "Run/GameManager.h"
-#include "Run/GameSceneEvent.h"
+#include "Records/GameSceneEvent.h"
 
 void TouchLogic::Awake() {
     EventManager<GameSceneEvent, bool>::AddListener(GameSceneEvent::Resurrect,

@@ -4,8 +4,8 @@
 
 #include "App/Bootstrap.h"
 #include "App/CommandLine.h"
-#include "App/Config/ConfigFile.h"
-#include "App/Config/GameConfig.h"
+#include "App/ConfigFile.h"
+#include "Records/GameConfig.h"
 #include "BrindleTools/AESUtils.h"
 #include "Support/TestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "Catalogue/AudioManager.h"
+#include "Sound/AudioManager.h"
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Resources/Resources.h"

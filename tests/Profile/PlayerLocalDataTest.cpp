@@ -3,8 +3,8 @@
 #include "Engine/Core/DateTime.h"
 #include "Engine/Storage/PlayerPrefs.h"
 #include "Profile/PlayerLocalData.h"
-#include "Profile/PrefKeys.h"
-#include "Profile/ProfileDate.h"
+#include "Records/PrefKeys.h"
+#include "Records/ProfileDate.h"
 #include "Support/TestSupport.h"
 
 using Engine::DateTime;

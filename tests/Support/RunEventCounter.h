@@ -2,8 +2,8 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
-#include "Run/EventManager.h"
-#include "Run/GameSceneEvent.h"
+#include "Records/EventManager.h"
+#include "Records/GameSceneEvent.h"
 
 namespace rhtest {
 

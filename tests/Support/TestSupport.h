@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Engine/Core/App.h"
-#include "Engine/Platform/HeadlessPlatform.h"
+#include "Engine/Platform/Headless/HeadlessPlatform.h"
 
 namespace rhtest {
 

@@ -3,17 +3,12 @@
 #include <map>
 
 #include "Engine/Core/Log.h"
-#include "Engine/UI/BuiltinSkeletons.h"
 
 namespace Engine {
 
 namespace {
 std::map<std::string, std::shared_ptr<SkeletonData>>& Registry() {
-    static std::map<std::string, std::shared_ptr<SkeletonData>> r = [] {
-        std::map<std::string, std::shared_ptr<SkeletonData>> m;
-        for (auto& s : BuiltinSkeletons::All()) m[s->name()] = s;
-        return m;
-    }();
+    static std::map<std::string, std::shared_ptr<SkeletonData>> r;
     return r;
 }
 }  // namespace

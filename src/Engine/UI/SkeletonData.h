@@ -27,8 +27,8 @@ public:
     const Animation* FindAnimation(const std::string& name) const;
     const std::vector<Animation>& animations() const { return animations_; }
 
-    // Assets by name: the game's own ("title", "chest", "newbest", "musicnote") and any
-    // registered later. Null, with a log line, for an unknown name.
+    // Assets by name, as registered (the game registers its figures at start-up). Null, with a
+    // log line, for an unknown name.
     static std::shared_ptr<SkeletonData> Get(const std::string& assetName);
     static void Register(const std::string& assetName, std::shared_ptr<SkeletonData> data);
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "App/Config/GameConfig.h"
+#include "Records/GameConfig.h"
 #include "BrindleTools/AndroidTool.h"
 #include "BrindleTools/MainThreadDispatcher.h"
 #include "BrindleTools/OurGameAnalysis.h"
@@ -114,7 +114,7 @@ TEST_F(AppShellTest, StoreLinksOpenOnlyValidatedIds) {
         }
     }
     opened.clear();
-    PlatformTool::RateForUs();
+    PlatformTool::RateForUs(GameConfig::appPackageId);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_NE(opened[0].find(GameConfig::appPackageId), std::string::npos);
     Engine::Application::SetUrlOpener(nullptr);

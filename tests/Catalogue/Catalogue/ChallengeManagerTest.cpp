@@ -4,7 +4,7 @@
 #include "CatalogueFixture.h"
 #include "Engine/Core/DateTime.h"
 #include "Engine/Storage/PlayerPrefs.h"
-#include "Run/SongData.h"
+#include "Records/SongData.h"
 
 using Engine::DateTime;
 

@@ -4,7 +4,7 @@
 #include "CatalogueFixture.h"
 #include "Engine/Storage/PlayerPrefs.h"
 #include "Profile/PlayerLocalData.h"
-#include "Run/SongData.h"
+#include "Records/SongData.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "Engine/Core/Application.h"
 #include "Engine/Resources/Resources.h"
 #include "Engine/Storage/PlayerPrefs.h"
-#include "Run/NoteData.h"
-#include "Run/PathData.h"
-#include "Run/SongData.h"
+#include "Records/NoteData.h"
+#include "Records/PathData.h"
+#include "Records/SongData.h"
 #include "Support/TestSupport.h"
 
 namespace {

@@ -2,10 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "Engine/Anim/Animator.h"
-#include "Engine/Anim/KidAnimations.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Time.h"
-#include "Engine/Render/KidModel.h"
 #include "Engine/Resources/Resources.h"
 #include "Support/TestSupport.h"
 
@@ -151,24 +149,3 @@ TEST_F(AnimatorTest, UnscaledTimeKeepsInterfacesMovingWhilePaused) {
     EXPECT_NEAR(armT()->localPosition().y, 1.0f, 0.05f);
 }
 
-TEST_F(AnimatorTest, KidHasTheRunStatesAndStartsIdle) {
-    KidAnimations::Register();
-    SceneObject* man = Resources::Instantiate(KidModel::kTemplatePath);
-    ASSERT_NE(man, nullptr);
-    auto* a = man->GetComponent<Animator>();
-    ASSERT_NE(a, nullptr);
-    for (const char* s : {"idle", "jump1", "jump2", "jump3", "runL", "runR", "finish", "down"})
-        EXPECT_TRUE(a->HasState(s)) << s;
-    EXPECT_TRUE(a->IsInState("idle"));
-    // A hop clip at speed 1 / hop time fills the hop, and lifts the hips on the way.
-    Transform* hips = man->transform()->Find("Bip001");
-    float rest = hips->localPosition().y;
-    a->speed = 1.0f / 0.5f;
-    bool landed = false;
-    a->Play("jump1", [&](const std::string&) { landed = true; });
-    StepSeconds(0.25);
-    EXPECT_GT(hips->localPosition().y, rest + 0.1f);
-    StepSeconds(0.3);
-    EXPECT_TRUE(landed);
-    EXPECT_NEAR(hips->localPosition().y, rest, 1e-4f);
-}

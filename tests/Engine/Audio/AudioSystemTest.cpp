@@ -9,7 +9,7 @@
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Audio/AudioSystem.h"
 #include "Engine/Audio/NullAudioBackend.h"
-#include "Engine/Audio/SdlAudioDevice.h"
+#include "Engine/Platform/Sdl/SdlAudioDevice.h"
 #include "Engine/Core/SceneObject.h"
 #include "Support/TestSupport.h"
 

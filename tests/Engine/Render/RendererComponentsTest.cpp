@@ -4,7 +4,6 @@
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Time.h"
 #include "Engine/Render/Camera.h"
-#include "Engine/Render/KidModel.h"
 #include "Engine/Render/SkinnedMeshRenderer.h"
 #include "Engine/Render/SpriteRenderer.h"
 #include "Engine/Render/TrailRenderer.h"
@@ -86,30 +85,3 @@ TEST_F(RendererComponentsTest, TrailDropsPointsAsItMovesAndForgetsOldOnes) {
     EXPECT_EQ(trail->positionCount(), 0);
 }
 
-TEST_F(RendererComponentsTest, KidTemplateHasTheNamedPartsAndFollowsItsBones) {
-    KidModel::Register();
-    SceneObject* man = Resources::Instantiate("Prefabs/Kid");
-    ASSERT_NE(man, nullptr);
-    EXPECT_EQ(man->name(), "man");
-    for (const char* path : {"Bip001/skin_man", "Bip001/man_bag", "man_earphone", "man_glasses"}) {
-        Transform* t = man->transform()->Find(path);
-        ASSERT_NE(t, nullptr) << path;
-        auto* r = t->gameObject()->GetComponent<SkinnedMeshRenderer>();
-        ASSERT_NE(r, nullptr) << path;
-        ASSERT_NE(r->sharedMaterial(), nullptr) << path;
-        EXPECT_TRUE(r->sharedMaterial()->HasProperty("_BaseMap")) << path;
-    }
-    auto* skin = man->transform()->Find("Bip001/skin_man")->gameObject()->GetComponent<SkinnedMeshRenderer>();
-    Bounds standing = skin->bounds();
-    EXPECT_NEAR(standing.min().y, 0.0f, 0.03f);  // feet on the ground
-    EXPECT_GT(standing.max().y, 0.9f);
-    // Raising an arm moves the skin, not just the bone.
-    Transform* arm = man->transform()->FindDeep("R_UpperArm");
-    ASSERT_NE(arm, nullptr);
-    arm->setLocalEulerAngles({0, 0, 180});
-    EXPECT_GT(skin->bounds().max().y, standing.max().y + 0.02f);
-    // Each part has its own material: a skin texture does not change the bag.
-    auto* bag = man->transform()->Find("Bip001/man_bag")->gameObject()->GetComponent<SkinnedMeshRenderer>();
-    skin->material()->SetTexture("_BaseMap", Texture::Solid(Color::blue()));
-    EXPECT_EQ(bag->sharedMaterial()->GetTexture("_BaseMap"), nullptr);
-}

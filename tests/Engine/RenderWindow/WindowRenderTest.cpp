@@ -19,7 +19,7 @@
 #include "Engine/Render/ParticleSystem.h"
 #include "Engine/Render/RenderSettings.h"
 #include "Engine/Render/RenderSystem.h"
-#include "Engine/Render/SdlPlatform.h"
+#include "Engine/Platform/Sdl/SdlPlatform.h"
 #include "Engine/Render/SpriteRenderer.h"
 #include "Engine/Render/TrailRenderer.h"
 #include "Support/TestSupport.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "Engine/Core/SceneObject.h"
-#include "Engine/Platform/HeadlessPlatform.h"
+#include "Engine/Platform/Headless/HeadlessPlatform.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/CanvasScaler.h"
 #include "Engine/UI/RectTransform.h"

@@ -6,7 +6,7 @@
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Image.h"
 #include "Engine/UI/Text.h"
-#include "Run/RunInterface.h"
+#include "Art/RunInterface.h"
 #include "RunTestSupport.h"
 
 using runtest::Beats;

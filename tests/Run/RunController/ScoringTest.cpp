@@ -5,7 +5,7 @@
 #include "Engine/UI/Image.h"
 #include "Engine/UI/Text.h"
 #include "Run/GameResources.h"
-#include "Run/RunInterface.h"
+#include "Art/RunInterface.h"
 #include "RunTestSupport.h"
 
 using runtest::Beats;

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "Run/NoteType.h"
+#include "Records/NoteType.h"
 
 namespace ContentTools {
 

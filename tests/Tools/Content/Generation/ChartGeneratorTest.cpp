@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "ContentTestSupport.h"
-#include "Run/JsonArrayReader.h"
-#include "Run/NoteData.h"
+#include "Records/JsonArrayReader.h"
+#include "Records/NoteData.h"
 #include "charts/ChartGenerator.h"
 #include "charts/ChartWriter.h"
 #include "charts/ScoreEvents.h"

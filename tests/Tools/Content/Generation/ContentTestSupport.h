@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Catalogue/DataManager.h"
-#include "Run/NoteData.h"
+#include "Records/NoteData.h"
 #include "synth/Mp3Writer.h"
 #include "synth/StereoBuffer.h"
 

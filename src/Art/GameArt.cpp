@@ -1,0 +1,38 @@
+#include "Art/GameArt.h"
+
+#include <memory>
+
+#include "Art/KidAnimations.h"
+#include "Art/KidModel.h"
+#include "Art/RunInterface.h"
+#include "Art/RunTemplates.h"
+#include "Art/SceneArtwork.h"
+#include "Art/SkeletonFigures.h"
+#include "Engine/Anim/Animator.h"
+#include "Engine/Core/SceneObject.h"
+#include "Engine/UI/SkeletonData.h"
+
+GameArt::TemplateList GameArt::Templates(const ArtFittings& fittings) {
+    TemplateList list;
+    // The kid figure with its states, as the skin preview and the demos show it.
+    list.emplace_back(KidModel::kTemplatePath, [](Engine::Transform* parent) {
+        Engine::SceneObject* man = KidModel::Build(parent);
+        KidAnimations::AddTo(*man->AddComponent<Engine::Animator>());
+        return man;
+    });
+    RunTemplates::AddTemplates(list, fittings);
+    SceneArtwork::AddTemplates(list, fittings);
+    RunInterface::AddTemplates(list, fittings);
+    return list;
+}
+
+void GameArt::Register(const ArtFittings& fittings) {
+    for (auto& [path, builder] : Templates(fittings)) Engine::Resources::RegisterTemplate(path, std::move(builder));
+    for (const auto& figure : SkeletonFigures::All()) Engine::SkeletonData::Register(figure->name(), figure);
+}
+
+std::vector<std::string> GameArt::TemplatePaths() {
+    std::vector<std::string> paths;
+    for (const auto& entry : Templates({})) paths.push_back(entry.first);
+    return paths;
+}

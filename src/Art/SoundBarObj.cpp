@@ -1,0 +1,1 @@
+#include "Art/SoundBarObj.h"

@@ -1,1 +1,0 @@
-#include "Run/SoundBarObj.h"
