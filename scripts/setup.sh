@@ -11,7 +11,7 @@ PACKAGES=(
   libmpg123-dev libmp3lame-dev libaubio-dev
   libsdl2-dev libfreetype-dev libstb-dev libgl1-mesa-dev libgles-dev libegl-dev
   libgl1-mesa-dri xvfb xauth fonts-dejavu-core
-  curl python3
+  curl python3 clang-format
 )
 
 missing=()
