@@ -75,9 +75,7 @@ void LevelStarter::Start() {
         pilot_ = pilot;
     }
     const std::string kind = launch.autoplay && launch.endlessLoops < 0 ? "normal" : "endless";
-    using PlayBus =
-        EventManager<MainSceneEvent, SongData*, std::shared_ptr<Engine::AudioClip>, int, std::string>;
-    PlayBus::PostNotification(MainSceneEvent::GamePlay, this, song, clip, 0, kind);
+    GamePlayBus::PostNotification(MainSceneEvent::GamePlay, this, song, clip, 0, kind);
     started_ = true;
 }
 
@@ -93,7 +91,7 @@ void LevelStarter::Update() {
         using Engine::KeyCode;
         const bool waiting = !gm->IsPlay && gm->IsCanTouch;
         if (waiting && (Input::GetKeyDown(KeyCode::Space) || Input::GetMouseButtonDown(0)))
-            EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, false);
+            GameSceneFlagBus::PostNotification(GameSceneEvent::GameStart, this, false);
         else if (gm->IsPlay && Input::GetKeyDown(KeyCode::Escape))
             gm->FirstPlayPause();
         // Dead with a revive on offer but no revive screen to take it: Space takes it.
@@ -101,7 +99,7 @@ void LevelStarter::Update() {
                              gm->rebornTimes < GameManager::RebornLimit;
         UIManager* ui = UIManager::Instance();
         if (offered && Input::GetKeyDown(KeyCode::Space) && !(ui && ui->GetPanel(UIManager::UIType::REVIVE)))
-            EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, this, true);
+            GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, this, true);
     }
 
     if (!started_ || !pilot_ || !pilot_->finished) return;

@@ -95,7 +95,7 @@ void DataManager::Awake() {
     Engine::DontDestroyOnLoad(gameObject());
     SongData::SetFavoriteSender([] { return static_cast<Engine::Component*>(instance_.get()); });
     LoadDataList();
-    SongData::FavoriteBus::AddListener(DataEvent::Favorite, Engine::Ref<Engine::Component>(this),
+    FavoriteBus::AddListener(DataEvent::Favorite, Engine::Ref<Engine::Component>(this),
                                        [this](Engine::Component*, SongData* const& s, const bool& flag) { OnFavorite(s, flag); });
 }
 

@@ -1,6 +1,11 @@
 #pragma once
 #include <cstdint>
 
+#include "Engine/Math/Vector3.h"
+#include "Records/EventManager.h"
+
+class Block;
+
 // Events of the run. Some values are unused but keep their numbers.
 enum class GameSceneEvent : int32_t {
     GameStart = 0,
@@ -22,3 +27,10 @@ enum class GameSceneEvent : int32_t {
     GetFeverEnergy = 16,
     StepOnBroken = 17,
 };
+
+// The run's channels, one per payload. Post and listen through these names only: a post on a
+// differently spelled bus would reach no one.
+using GameSceneBus = EventManager<GameSceneEvent>;             // Death, Restart, ResumeTouch, OverGame, GetCoin
+using GameSceneFlagBus = EventManager<GameSceneEvent, bool>;   // GameStart (after a revive?), Resurrect (taken?)
+using NoteTriggerBus = EventManager<GameSceneEvent, Block*>;   // NoteTrigger: the tile landed on
+using StepOnBrokenBus = EventManager<GameSceneEvent, Engine::Vector3>;  // StepOnBroken: where

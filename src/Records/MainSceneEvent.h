@@ -1,5 +1,14 @@
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Records/EventManager.h"
+
+class SongData;
+namespace Engine {
+class AudioClip;
+}
 
 // Events of the menus and panels.
 enum class MainSceneEvent : int32_t {
@@ -16,3 +25,8 @@ enum class MainSceneEvent : int32_t {
     GameOverVideo = 10,
     GameOverUnlock = 11,
 };
+
+// The menus' channels, one per payload. Post and listen through these names only.
+using MainSceneBus = EventManager<MainSceneEvent>;  // ReScene, Preview, refresh notices
+// GamePlay: the level, its music, the scene index and the run kind ("normal", "endless", "online").
+using GamePlayBus = EventManager<MainSceneEvent, SongData*, std::shared_ptr<Engine::AudioClip>, int, std::string>;

@@ -21,9 +21,6 @@ class SongData {
 public:
     static constexpr size_t kPositions = 17;
 
-    // The favourite bus: (this record, whether it is now a favourite).
-    using FavoriteBus = EventManager<DataEvent, SongData*, bool>;
-
     int SongID = 0;  // LevelID modulo 1000: shared by every level of a song
     int LevelID = 0;
     std::string SongName;
@@ -60,7 +57,7 @@ public:
     void SetLevelScore(int score);
     void SetLevelStar(int star);
     void SetLevelCrown(int crown);
-    // Stores 1 or 0, then posts DataEvent::Favorite with (this, isFlag) on FavoriteBus.
+    // Stores 1 or 0, then posts DataEvent::Favorite with (this, isFlag) on FavoriteBus (Records/DataEvent.h).
     void SetFavorite(bool isFlag);
 
     // The stored key of this level for a suffix: decimal LevelID followed by the suffix.

@@ -80,7 +80,7 @@ void AutoPilot::Start() {
         if (previous) previous(tile, result);
         OnLanding(tile, result);
     };
-    EventManager<GameSceneEvent>::AddListener(GameSceneEvent::Death, Engine::Ref<Engine::Component>(this),
+    GameSceneBus::AddListener(GameSceneEvent::Death, Engine::Ref<Engine::Component>(this),
                                               [this](Engine::Component*) {
                                                   ++deaths;
                                                   deathAt_ = Engine::Time::time;
@@ -151,9 +151,9 @@ void AutoPilot::LateUpdate() {
     if (deathAt_ >= 0 && Engine::Time::time - deathAt_ >= 1.05) {
         deathAt_ = -1;
         if (answerRevives && !gm->normalBlocks.empty()) {
-            EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, this, true);
+            GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, this, true);
         } else if (!gm->IsCanTouch && !gm->normalBlocks.empty()) {
-            EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, this, false);
+            GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, this, false);
         }
     }
     if (!gm->IsPlay) {

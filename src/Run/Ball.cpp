@@ -180,9 +180,9 @@ void Ball::Judge() {
             PlayDeathBurst();
             gameObject()->SetActive(false);
             isJump = false;
-            EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::Death, this);
+            GameSceneBus::PostNotification(GameSceneEvent::Death, this);
         } else {
-            EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::Death, this);
+            GameSceneBus::PostNotification(GameSceneEvent::Death, this);
             StartRoutine(FallThenBurst());
         }
         return;

@@ -26,7 +26,7 @@ void ExtraCoin::Update() {
     Engine::Vector3 b = ball->transform()->position();
     Engine::Vector3 c = transform()->position();
     if (b.z > c.z && std::fabs(b.x - c.x) < 0.1f) {
-        EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::GetCoin, this);
+        GameSceneBus::PostNotification(GameSceneEvent::GetCoin, this);
         Engine::Destroy(gameObject());
     }
 }

@@ -589,21 +589,19 @@ void GameManager::BindInterface() {
 
 void GameManager::RegisterEvents() {
     const Engine::Ref<Engine::Component> self(this);
-    using PlayBus =
-        EventManager<MainSceneEvent, SongData*, std::shared_ptr<Engine::AudioClip>, int, std::string>;
-    PlayBus::AddListener(
+    GamePlayBus::AddListener(
         MainSceneEvent::GamePlay, self,
         [this](Engine::Component*, SongData* const& song, const std::shared_ptr<Engine::AudioClip>& clip,
                const int& index, const std::string& kind) { SetUpRun(song, clip, index, kind); });
-    EventManager<GameSceneEvent>::AddListener(GameSceneEvent::Restart, self, [this](Engine::Component*) {
+    GameSceneBus::AddListener(GameSceneEvent::Restart, self, [this](Engine::Component*) {
         ClearNote();
-        PlayBus::PostNotification(MainSceneEvent::GamePlay, this, CurrentSong,
+        GamePlayBus::PostNotification(MainSceneEvent::GamePlay, this, CurrentSong,
                                   music ? music->clip() : std::shared_ptr<Engine::AudioClip>(),
                                   CurrentSceneIndex, CurSongDiff);
     });
-    EventManager<GameSceneEvent, bool>::AddListener(GameSceneEvent::GameStart, self,
+    GameSceneFlagBus::AddListener(GameSceneEvent::GameStart, self,
                                                     [this](Engine::Component*, const bool&) { GameStart(); });
-    EventManager<GameSceneEvent>::AddListener(GameSceneEvent::OverGame, self, [this](Engine::Component*) {
+    GameSceneBus::AddListener(GameSceneEvent::OverGame, self, [this](Engine::Component*) {
         if (destroySceneDressingHook)
             destroySceneDressingHook();
         else
@@ -612,22 +610,22 @@ void GameManager::RegisterEvents() {
         ClearNote();
         RecycleAudio();
     });
-    EventManager<GameSceneEvent, Vector3>::AddListener(
+    StepOnBrokenBus::AddListener(
         GameSceneEvent::StepOnBroken, self,
         [this](Engine::Component*, const Vector3& at) { Effect(SceneEffect::BrokenBurst, at); });
-    EventManager<GameSceneEvent>::AddListener(GameSceneEvent::Death, self,
+    GameSceneBus::AddListener(GameSceneEvent::Death, self,
                                               [this](Engine::Component*) { OnDeath(); });
-    EventManager<GameSceneEvent, bool>::AddListener(
+    GameSceneFlagBus::AddListener(
         GameSceneEvent::Resurrect, self,
         [this](Engine::Component*, const bool& accepted) { OnResurrect(accepted); });
-    EventManager<GameSceneEvent>::AddListener(GameSceneEvent::ResumeTouch, self,
+    GameSceneBus::AddListener(GameSceneEvent::ResumeTouch, self,
                                               [this](Engine::Component*) { IsCanTouch = true; });
-    EventManager<MainSceneEvent>::AddListener(MainSceneEvent::ReScene, self, [this](Engine::Component*) {
+    MainSceneBus::AddListener(MainSceneEvent::ReScene, self, [this](Engine::Component*) {
         if (bgCamera) bgCamera->setLocalPosition({0, 1, 0});
         if (gameCanvas) gameCanvas->setEnabled(false);
         StartRoutine(DelayToInvoke::DelayToInvokeDo([this] { isCanRoll = true; }, 0.1f));
     });
-    EventManager<MainSceneEvent>::AddListener(MainSceneEvent::Preview, self, [this](Engine::Component*) {
+    MainSceneBus::AddListener(MainSceneEvent::Preview, self, [this](Engine::Component*) {
         StartRoutine(DelayToInvoke::DelayToInvokeDo([this] { isCanRoll = true; }, 0.1f));
     });
 }
@@ -908,7 +906,7 @@ void GameManager::PlayCoinEffect(Block* obj) {
     } else {
         Engine::Log::Error(kLog, "coin effect template missing");
     }
-    EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::GetCoin, this);
+    GameSceneBus::PostNotification(GameSceneEvent::GetCoin, this);
     ++ExtraCoinNum;
     obj->gameObject()->SetActive(false);
 }
@@ -941,7 +939,7 @@ void GameManager::JumpEnd(Block* obj, int result) {
     Effect(result == 0 ? SceneEffect::PerfectJudge : SceneEffect::CoolJudge, at);
     const long ms = static_cast<long>(PlayerLocalData::Vibration() * (IsFever ? 1.5 : 1.0));
     BrindleTools::Vibration::Vibrate(ms);
-    EventManager<GameSceneEvent, Block*>::PostNotification(GameSceneEvent::NoteTrigger, this, obj);
+    NoteTriggerBus::PostNotification(GameSceneEvent::NoteTrigger, this, obj);
     RecycleBlock(jumpIndex);
     ++jumpIndex;
     if (jumpIndex < static_cast<int>(noteList.size()) + preNoteNum)

@@ -8,7 +8,7 @@
 #include "Records/GameSceneEvent.h"
 
 void MusicFestEffect::Awake() {
-    EventManager<GameSceneEvent, Block*>::AddListener(GameSceneEvent::NoteTrigger,
+    NoteTriggerBus::AddListener(GameSceneEvent::NoteTrigger,
                                                       Engine::Ref<Engine::Component>(this),
                                                       [this](Engine::Component*, Block* const&) { Pulse(); });
 }

@@ -15,7 +15,7 @@
 #include "Records/GameSceneEvent.h"
 
 void TouchLogic::Awake() {
-    EventManager<GameSceneEvent, bool>::AddListener(GameSceneEvent::Resurrect,
+    GameSceneFlagBus::AddListener(GameSceneEvent::Resurrect,
                                                     Engine::Ref<Engine::Component>(this),
                                                     [this](Engine::Component*, const bool& accepted) {
                                                         if (accepted) isReborn = true;
@@ -31,7 +31,7 @@ void TouchLogic::Start() {
 }
 
 void TouchLogic::OnDestroy() {
-    EventManager<GameSceneEvent, bool>::RemoveListener(Engine::Ref<Engine::Component>(this));
+    GameSceneFlagBus::RemoveListener(Engine::Ref<Engine::Component>(this));
 }
 
 float TouchLogic::WorldX(Engine::Vector2 screen) const {
@@ -45,7 +45,7 @@ void TouchLogic::BeginDragAt(Engine::Vector2 screen) {
     touchPoint = WorldX(screen);
     GameManager* gm = GameManager::Instance();
     if (gm && !gm->IsPlay && gm->IsCanTouch) {
-        EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, this, isReborn);
+        GameSceneFlagBus::PostNotification(GameSceneEvent::GameStart, this, isReborn);
         isReborn = false;
     }
 }

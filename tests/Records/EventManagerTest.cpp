@@ -17,9 +17,9 @@ namespace {
 
 class Probe : public Engine::Component {};
 
-using GameBus = EventManager<GameSceneEvent>;
-using GameBoolBus = EventManager<GameSceneEvent, bool>;
-using MainBus = EventManager<MainSceneEvent>;
+using GameBus = GameSceneBus;
+using GameBoolBus = GameSceneFlagBus;
+using MainBus = MainSceneBus;
 using MainPlayBus = EventManager<MainSceneEvent, int, std::string>;
 
 class EventManagerTest : public Test::EngineTest {

@@ -28,7 +28,7 @@ class SongDataTest : public Test::EngineTest {
 protected:
     void TearDown() override {
         SongData::SetFavoriteSender(nullptr);
-        SongData::FavoriteBus::SetListeners({});
+        FavoriteBus::SetListeners({});
         PlayerPrefs::Close();
         EngineTest::TearDown();
     }
@@ -118,7 +118,7 @@ TEST_F(SongDataTest, SettersStoreUnderTheLevelKeys) {
     SongData s = ReadRecord<SongData>(Record());
     int posts = 0;
     auto* owner = Engine::SceneObject::Create("catalogue")->AddComponent<Engine::Component>();
-    SongData::FavoriteBus::AddListener(DataEvent::Favorite, owner,
+    FavoriteBus::AddListener(DataEvent::Favorite, owner,
                                        [&](Engine::Component*, SongData* const&, const bool&) { ++posts; });
     s.SetLevelScore(500);
     s.SetLevelStar(2);
@@ -144,7 +144,7 @@ TEST_F(SongDataTest, SetFavoriteStoresThenPostsOnceWithTheRecord) {
         int storedAtPost;
     };
     std::vector<Post> posts;
-    SongData::FavoriteBus::AddListener(
+    FavoriteBus::AddListener(
         DataEvent::Favorite, catalogue,
         [&](Engine::Component* sender, SongData* const& song, const bool& flag) {
             posts.push_back({sender, song, flag, PlayerPrefs::GetInt("2017IsFavorite", -1)});

@@ -12,10 +12,10 @@ class EventCounter {
 public:
     explicit EventCounter(GameSceneEvent e) {
         owner_ = Engine::SceneObject::Create("listener")->AddComponent<Listener>();
-        EventManager<GameSceneEvent>::AddListener(e, owner_, [this](Engine::Component*) { ++count; });
+        GameSceneBus::AddListener(e, owner_, [this](Engine::Component*) { ++count; });
     }
     ~EventCounter() {
-        EventManager<GameSceneEvent>::RemoveListener(owner_);
+        GameSceneBus::RemoveListener(owner_);
         Engine::Destroy(owner_->gameObject());
     }
     int count = 0;

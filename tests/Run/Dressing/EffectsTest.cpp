@@ -147,7 +147,7 @@ TEST_F(EffectsTest, LandingPulseSwellsAndReturns) {
     auto* pulse = o->AddComponent<MusicFestEffect>();
     pulse->scaleVal = 1.5f;
     o->transform()->setLocalScale({3, 3, 3});
-    EventManager<GameSceneEvent, Block*>::PostNotification(GameSceneEvent::NoteTrigger, nullptr, nullptr);
+    NoteTriggerBus::PostNotification(GameSceneEvent::NoteTrigger, nullptr, nullptr);
     EXPECT_FLOAT_EQ(o->transform()->localScale().x, 1.0f);
     StepSeconds(0.1);
     EXPECT_NEAR(o->transform()->localScale().x, 1.5f, 0.05f);
@@ -189,7 +189,7 @@ TEST_F(RunEffectsTest, ClickBurstOnlyOutsidePlay) {
 
 TEST_F(RunEffectsTest, ExtraCoinIsTakenWhenTheBallPassesInItsColumn) {
     int got = 0;
-    EventManager<GameSceneEvent>::AddListener(GameSceneEvent::GetCoin, Engine::Ref<Engine::Component>(gm),
+    GameSceneBus::AddListener(GameSceneEvent::GetCoin, Engine::Ref<Engine::Component>(gm),
                                               [&](Engine::Component*) { ++got; });
     SceneObject* ballObj = Engine::Resources::Instantiate(GameResources::kBallTemplate);
     Ball* ball = ballObj->GetComponent<Ball>();

@@ -28,7 +28,7 @@ TEST_F(RunFlowTest, SetUpWaitsForTheFirstDragWithTheLeadInLaidOut) {
     ASSERT_TRUE(gm->music);
     EXPECT_FALSE(gm->music->isPlaying());
     EXPECT_FALSE(gm->isCanRoll);
-    EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, nullptr, false);
+    GameSceneFlagBus::PostNotification(GameSceneEvent::GameStart, nullptr, false);
     EXPECT_TRUE(gm->IsPlay);
     EXPECT_TRUE(gm->music->isPlaying());
     EXPECT_FALSE(gm->startTips->activeSelf());
@@ -78,7 +78,7 @@ TEST_F(RunFlowTest, EndlessRunNeverFinishesAndItsFifthLoopRunsAtFourPointSevenFi
 TEST_F(RunFlowTest, DeathOffersARevive) {
     Play(Beats(6));
     ASSERT_TRUE(RunUntil([&] { return landings >= 1; }, 5.0));
-    EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::Death, nullptr);
+    GameSceneBus::PostNotification(GameSceneEvent::Death, nullptr);
     EXPECT_FALSE(gm->IsFullCombo);
     EXPECT_FALSE(gm->music->isPlaying());
     EXPECT_TRUE(gm->IsPlay) << "the ball falls for 0.3 s first";
@@ -95,7 +95,7 @@ TEST_F(RunFlowTest, AfterTheLastReviveOfferTheNextDeathFailsOneSecondLater) {
     Play(Beats(6));
     ASSERT_TRUE(RunUntil([&] { return landings >= 1; }, 5.0));
     gm->rebornTimes = 0;
-    EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::Death, nullptr);
+    GameSceneBus::PostNotification(GameSceneEvent::Death, nullptr);
     StepSeconds(0.9);
     EXPECT_FALSE(gm->normalBlocks.empty());
     StepSeconds(0.2);
@@ -115,7 +115,7 @@ TEST_F(RunFlowTest, DeathDuringTheLeadInKeepsTheMusicTimeOnRevive) {
     StepSeconds(1.1);
     const double musicAtDeath = gm->music->time();
     const int missed = gm->jumpIndex;
-    EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, nullptr, true);
+    GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, nullptr, true);
     EXPECT_DOUBLE_EQ(gm->music->time(), musicAtDeath);
     EXPECT_EQ(gm->jumpIndex, missed + 1);
     EXPECT_TRUE(gm->IsCanTouch);
@@ -133,12 +133,12 @@ TEST_F(RunFlowTest, ReviveAfterTheLeadInRewindsTheMusicToTheMissedNote) {
     StepSeconds(1.1);
     const int missed = gm->jumpIndex;
     ASSERT_GE(missed, 3);
-    EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, nullptr, true);
+    GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, nullptr, true);
     EXPECT_NEAR(gm->music->time(), gm->noteList[missed - 3].Time / 1000.0, 1e-3);
     // The next drag carries on from there and the run keeps landing.
     steerer->offset = 0.0f;
     const int before = landings;
-    EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, nullptr, true);
+    GameSceneFlagBus::PostNotification(GameSceneEvent::GameStart, nullptr, true);
     ASSERT_TRUE(RunUntil([&] { return landings > before; }, 3.0));
     EXPECT_FALSE(gm->IsFullCombo);
 }
@@ -152,7 +152,7 @@ TEST_F(RunFlowTest, ReviveOnAStarTileAwardsTheStarWithoutScore) {
     ASSERT_EQ(gm->normalBlocks[gm->jumpIndex]->Type, NoteType::Star);
     StepSeconds(1.1);
     const int score = gm->Score;
-    EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, nullptr, true);
+    GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, nullptr, true);
     EXPECT_EQ(gm->Star, 1);
     EXPECT_EQ(gm->Score, score);
 }
@@ -160,7 +160,7 @@ TEST_F(RunFlowTest, ReviveOnAStarTileAwardsTheStarWithoutScore) {
 TEST_F(RunFlowTest, DeclinedReviveFails) {
     Play(Beats(4));
     ASSERT_TRUE(RunUntil([&] { return landings >= 1; }, 5.0));
-    EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, nullptr, false);
+    GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, nullptr, false);
     EXPECT_TRUE(gm->normalBlocks.empty());
     EXPECT_FALSE(gm->IsPlay);
     EXPECT_FALSE(gm->IsCanTouch);
@@ -181,14 +181,14 @@ TEST_F(RunFlowTest, PauseButtonAndFocusPauseTheRun) {
     gm->ClickPauseBtn();
     EXPECT_FALSE(gm->IsPlay);
     EXPECT_FALSE(gm->IsCanTouch) << "touch waits for the settings panel to close";
-    EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::ResumeTouch, nullptr);
+    GameSceneBus::PostNotification(GameSceneEvent::ResumeTouch, nullptr);
     EXPECT_TRUE(gm->IsCanTouch);
 }
 
 TEST_F(RunFlowTest, RestartSetsTheSameLevelUpAgain) {
     Play(Beats(4), "endless");
     ASSERT_TRUE(RunUntil([&] { return landings >= 2; }, 5.0));
-    EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::Restart, nullptr);
+    GameSceneBus::PostNotification(GameSceneEvent::Restart, nullptr);
     EXPECT_EQ(gm->CurrentSong, &song);
     EXPECT_EQ(gm->CurSongDiff, "endless");
     EXPECT_EQ(gm->Score, 0);
@@ -265,7 +265,7 @@ TEST_F(RunFlowTest, FirstLoopTurnsTheIconsToCrownsAndShowsTheLoopBanner) {
 TEST_F(RunFlowTest, LeavingTheRunTearsItDown) {
     Play(Beats(4));
     ASSERT_TRUE(RunUntil([&] { return landings >= 2; }, 5.0));
-    EventManager<GameSceneEvent>::PostNotification(GameSceneEvent::OverGame, nullptr);
+    GameSceneBus::PostNotification(GameSceneEvent::OverGame, nullptr);
     EXPECT_TRUE(gm->normalBlocks.empty());
     EXPECT_FALSE(gm->music->clip());
     EXPECT_FALSE(gm->BallObj);

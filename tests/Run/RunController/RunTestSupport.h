@@ -111,7 +111,7 @@ protected:
         gm->SetUpRun(&song, Silence(120.0), 0, kind);
         Step();
         if (start)
-            EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::GameStart, nullptr, false);
+            GameSceneFlagBus::PostNotification(GameSceneEvent::GameStart, nullptr, false);
     }
 
     // Runs frames until `pred` holds or `seconds` have passed; whether it held.

@@ -15,7 +15,7 @@ protected:
         starts = 0;
         payloads.clear();
         owner = Engine::SceneObject::Create("startListener")->AddComponent<Listener>();
-        EventManager<GameSceneEvent, bool>::AddListener(GameSceneEvent::GameStart, owner,
+        GameSceneFlagBus::AddListener(GameSceneEvent::GameStart, owner,
                                                         [this](Engine::Component*, const bool& reborn) {
                                                             ++starts;
                                                             payloads.push_back(reborn);
@@ -99,7 +99,7 @@ TEST_F(TouchLogicTest, FirstPlayLiftPausesAndTheNextDragResumes) {
 
 TEST_F(TouchLogicTest, FirstDragAfterAReviveCarriesTheReviveFlagOnce) {
     Play(Beats(4), "normal", false);
-    EventManager<GameSceneEvent, bool>::PostNotification(GameSceneEvent::Resurrect, nullptr, true);
+    GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, nullptr, true);
     touch->BeginDragAt({100, 10});
     gm->GamePause();
     touch->BeginDragAt({100, 10});

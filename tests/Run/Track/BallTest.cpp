@@ -32,7 +32,7 @@ protected:
         gm->landingObserver = [this](Block*, int) { gm->jumpIndex = -1; };
         // The ball is judged alone here: the run's own reaction to a death (pausing it 0.3 s
         // later) would stop the following hops.
-        EventManager<GameSceneEvent>::RemoveCallback(GameSceneEvent::Death, Engine::Ref<Engine::Component>(gm));
+        GameSceneBus::RemoveCallback(GameSceneEvent::Death, Engine::Ref<Engine::Component>(gm));
     }
     // Hops the ball from z 0 to a tile `dz` ahead and runs frames until the hop has ended.
     Block* HopOnto(Ball* ball, float tileX, float dz) {
