@@ -78,7 +78,7 @@ Figures PlayChart(int notes) {
         PathData pattern;
         pattern.Title = "bench";
         pattern.CountWeight = {3, 3, 1, 0};
-        gm->pathLookup = [pattern](const std::string&) { return std::optional<PathData>(pattern); };
+        gm->track.pathLookup = [pattern](const std::string&) { return std::optional<PathData>(pattern); };
         SongData song;
         song.SongName = "Bench";
         song.SongBPM = 120.0f;
@@ -89,13 +89,13 @@ Figures PlayChart(int notes) {
         app.Frame();
 
         f.rssBefore = ResidentKb();
-        gm->createNoteCount = 20;
-        gm->currentColor = GameManager::ColorType::Blue;
+        gm->track.createNoteCount = 20;
+        gm->track.currentColor = GameManager::ColorType::Blue;
         gm->SetNoteList(&song, 0);
         gm->isAutoPlay = true;
         gm->IsPlay = true;
         gm->JumpNext();
-        const int last = static_cast<int>(gm->noteList.size()) + GameManager::preNoteNum;
+        const int last = static_cast<int>(gm->track.noteList.size()) + GameManager::preNoteNum;
         const int64_t limit = static_cast<int64_t>(notes) * 20 + 1000;
         auto t0 = std::chrono::steady_clock::now();
         while (gm->jumpIndex < last && f.frames < limit) {
@@ -110,13 +110,13 @@ Figures PlayChart(int notes) {
         f.endFrameUs =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count() * 1e6 / kEndFrames;
         std::set<const Block*> distinct;
-        for (auto& b : gm->normalBlocks) distinct.insert(b.get());
+        for (auto& b : gm->track.normalBlocks) distinct.insert(b.get());
         distinct.erase(nullptr);
         size_t wide = 0;
-        for (auto& b : gm->longBlockList) wide += distinct.erase(b.get());
+        for (auto& b : gm->track.longBlockList) wide += distinct.erase(b.get());
         f.normalTiles = distinct.size();
-        f.longTiles = gm->longBlockList.size();
-        f.decoys = gm->fakeBlockList.size();
+        f.longTiles = gm->track.longBlockList.size();
+        f.decoys = gm->track.fakeBlockList.size();
         f.landings = static_cast<size_t>(gm->jumpIndex);
         (void)wide;
         gm->ClearNote();

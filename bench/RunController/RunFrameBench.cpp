@@ -52,7 +52,7 @@ void BM_RunFrame(benchmark::State& state) {
         PathData pattern;
         pattern.Title = "bench";
         pattern.CountWeight = {3, 3, 1, 0};
-        gm->pathLookup = [pattern](const std::string&) { return std::optional<PathData>(pattern); };
+        gm->track.pathLookup = [pattern](const std::string&) { return std::optional<PathData>(pattern); };
         SongData song;
         song.SongName = "Bench";
         song.SongBPM = 120.0f;

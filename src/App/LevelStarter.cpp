@@ -1,9 +1,7 @@
 #include "App/LevelStarter.h"
 
-#include <filesystem>
-
 #include "App/GameScene.h"
-#include "Catalogue/DataManager.h"
+#include "Catalogue/LevelFiles.h"
 #include "Engine/Audio/AudioClip.h"
 #include "Engine/Core/App.h"
 #include "Engine/Core/Application.h"
@@ -25,23 +23,6 @@ namespace {
 
 constexpr const char* kLog = "LevelStarter";
 
-SongData* FindSong(const std::string& name) {
-    DataManager* data = DataManager::Instance();
-    if (!data) return nullptr;
-    for (const auto& s : data->SongDataList)
-        if (s && (s->SongName == name || std::to_string(s->LevelID) == name)) return s.get();
-    return nullptr;
-}
-
-std::shared_ptr<Engine::AudioClip> LoadMusic(const SongData& song) {
-    // Packaged music first, then a downloaded copy in the data folder.
-    if (auto clip = Engine::Resources::Load<Engine::AudioClip>("Musics/" + song.SongName)) return clip;
-    const std::string file = Engine::Application::persistentDataPath() + "/" + song.SongName + ".mp3";
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec)) return Engine::AudioClip::FromFile(file);
-    return nullptr;
-}
-
 }  // namespace
 
 void LevelStarter::Quit(int code) {
@@ -56,13 +37,13 @@ void LevelStarter::Start() {
     // One seed makes a whole run repeatable: dressing, colour segments and lanes included.
     RunRandom::Seed(launch.seed);
     if (launch.song.empty()) return;
-    SongData* song = FindSong(launch.song);
+    SongData* song = LevelFiles::FindSong(launch.song);
     if (!song) {
         Engine::Log::Error(kLog, "no level named '", launch.song, "' in the song list");
         Quit(2);
         return;
     }
-    std::shared_ptr<Engine::AudioClip> clip = LoadMusic(*song);
+    std::shared_ptr<Engine::AudioClip> clip = LevelFiles::LoadMusic(*song);
     if (!clip) {
         // The run still plays on frame time; only the music is missing.
         Engine::Log::Error(kLog, "music of '", song->SongName, "' not found; playing without it");
@@ -95,7 +76,7 @@ void LevelStarter::Update() {
         else if (gm->IsPlay && Input::GetKeyDown(KeyCode::Escape))
             gm->FirstPlayPause();
         // Dead with a revive on offer but no revive screen to take it: Space takes it.
-        const bool offered = !gm->IsPlay && !gm->IsCanTouch && !gm->normalBlocks.empty() &&
+        const bool offered = !gm->IsPlay && !gm->IsCanTouch && !gm->track.normalBlocks.empty() &&
                              gm->rebornTimes < GameManager::RebornLimit;
         UIManager* ui = UIManager::Instance();
         if (offered && Input::GetKeyDown(KeyCode::Space) && !(ui && ui->GetPanel(UIManager::UIType::REVIVE)))

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "BrindleTools/AESUtils.h"
+#include "Catalogue/LevelFiles.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
@@ -115,7 +116,7 @@ void DataManager::LoadSongRecords(const std::string& name, bool daily, Records& 
         song->isDailySong = daily;
         out.push_back(std::move(song));
     };
-    const std::string downloaded = Engine::Application::persistentDataPath() + "/GameData/" + name + ".json";
+    const std::string downloaded = LevelFiles::DownloadedList(name);
     std::error_code ec;
     if (std::filesystem::exists(downloaded, ec)) {
         if (LoadDecryptDataFromPath(downloaded, add)) return;
@@ -123,7 +124,7 @@ void DataManager::LoadSongRecords(const std::string& name, bool daily, Records& 
         out.clear();
     }
     try {
-        LoadResourDataDecrypt("GameData/" + name, add);
+        LoadResourDataDecrypt(LevelFiles::PackagedList(name), add);
     } catch (const std::exception& e) {
         Engine::Log::Error(kLog, "packaged ", name, " unreadable: ", e.what());
     }

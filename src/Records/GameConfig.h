@@ -2,6 +2,8 @@
 #include <array>
 #include <string>
 
+#include "Records/ContentAddress.h"
+
 // Fixed values of the game, and the configuration values that a deployment sets in config.json.
 // Constants are compile-time; the configurable ones start at their defaults and are replaced by
 // ConfigFile::Load.
@@ -28,11 +30,11 @@ struct GameConfig {
     static constexpr const char* trialThemeSongName = "Say Were Sorry";
 
     // ---- configuration values (config.json) ----
-    static inline std::string contentServer = "http://127.0.0.1:8750";
+    static inline std::string contentServer = ContentAddress::DefaultServer();
     static inline std::string accountServer = "http://127.0.0.1:8751";
     static inline std::string promotionServer = "http://127.0.0.1:8752/";
-    static inline std::string privacyPolicyUrl = "http://127.0.0.1:8750/privacy.html";
-    static inline std::string termsUrl = "http://127.0.0.1:8750/terms.html";
+    static inline std::string privacyPolicyUrl = ContentAddress::DefaultServer() + "/privacy.html";
+    static inline std::string termsUrl = ContentAddress::DefaultServer() + "/terms.html";
     static inline std::string appPackageId = "com.rhythmora.game";
     static inline std::string analyticsAppName = "Rhythmora";
 };

@@ -20,6 +20,8 @@
 #include "Records/EventManager.h"
 #include "Run/GameManager.h"
 #include "Records/GameSceneEvent.h"
+#include "Records/Judgement.h"
+#include "Records/RunEvent.h"
 #include "Records/SongData.h"
 #include "Run/TouchLogic.h"
 
@@ -71,15 +73,12 @@ void AutoPilot::Start() {
         Engine::Log::Error(kLog, "no run controller in the scene");
         return;
     }
-    if (gm->canvas)
-        if (Engine::Transform* t = gm->canvas->transform()->FindDeep("TouchArea"))
+    if (gm->hud.canvas)
+        if (Engine::Transform* t = gm->hud.canvas->transform()->FindDeep("TouchArea"))
             touch_ = t->gameObject()->GetComponent<TouchLogic>();
     if (!touch_) Engine::Log::Error(kLog, "no steering area in the run's interface");
-    auto previous = gm->landingObserver;
-    gm->landingObserver = [this, previous](Block* tile, int result) {
-        if (previous) previous(tile, result);
-        OnLanding(tile, result);
-    };
+    LandingBus::AddListener(RunEvent::Landing, Engine::Ref<Engine::Component>(this),
+                            [this](Engine::Component*, Block* const& tile, const int& result) { OnLanding(tile, result); });
     GameSceneBus::AddListener(GameSceneEvent::Death, Engine::Ref<Engine::Component>(this),
                                               [this](Engine::Component*) {
                                                   ++deaths;
@@ -150,9 +149,9 @@ void AutoPilot::LateUpdate() {
     // Dead and offered a revive: answer it (the revive screen is not ours to drive).
     if (deathAt_ >= 0 && Engine::Time::time - deathAt_ >= 1.05) {
         deathAt_ = -1;
-        if (answerRevives && !gm->normalBlocks.empty()) {
+        if (answerRevives && !gm->track.normalBlocks.empty()) {
             GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, this, true);
-        } else if (!gm->IsCanTouch && !gm->normalBlocks.empty()) {
+        } else if (!gm->IsCanTouch && !gm->track.normalBlocks.empty()) {
             GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, this, false);
         }
     }
@@ -160,7 +159,7 @@ void AutoPilot::LateUpdate() {
         if (!gm->IsCanTouch) {
             if (down_) Release();
             // Finished or failed: the track is gone and nothing will bring touch back.
-            if (gm->normalBlocks.empty() && deathAt_ < 0) finished = true;
+            if (gm->track.normalBlocks.empty() && deathAt_ < 0) finished = true;
             return;
         }
         // Waiting: lift, press at the middle, then move past the drag threshold to start.
@@ -180,8 +179,8 @@ void AutoPilot::LateUpdate() {
     pressedToStart_ = false;
     if (!down_ || !gm->BallObj) return;
     const Block* target = gm->BallObj->target.get();
-    if (gm->jumpIndex >= 0 && gm->jumpIndex < static_cast<int>(gm->normalBlocks.size()))
-        target = gm->normalBlocks[gm->jumpIndex].get();
+    if (gm->jumpIndex >= 0 && gm->jumpIndex < static_cast<int>(gm->track.normalBlocks.size()))
+        target = gm->track.normalBlocks[gm->jumpIndex].get();
     if (!target) return;
     if (target != aimedAt_) {
         aimedAt_ = target;
@@ -208,8 +207,8 @@ void AutoPilot::OnLanding(Block* tile, int result) {
     l.index = static_cast<int>(landings.size());
     l.loop = gm->endlessLoopCount;
     const int note = gm->jumpIndex - GameManager::preNoteNum;
-    if (note >= 0 && note < static_cast<int>(gm->noteList.size())) {
-        l.noteTimeMs = gm->noteList[note].Time;
+    if (note >= 0 && note < static_cast<int>(gm->track.noteList.size())) {
+        l.noteTimeMs = gm->track.noteList[note].Time;
     } else {
         const float bpm = gm->CurrentSong && gm->CurrentSong->SongBPM > 0 ? gm->CurrentSong->SongBPM : 120.0f;
         l.noteTimeMs = (gm->jumpIndex + 1) * 60000.0 / bpm;
@@ -232,7 +231,7 @@ std::string AutoPilot::ReportJson() const {
     int perfect = 0, cool = 0;
     double sum = 0, sumAbs = 0, maxAbs = 0, sumLag = 0, maxLag = 0;
     for (const Landing& l : landings) {
-        (l.judgement == 0 ? perfect : cool)++;
+        (l.judgement == Judgement::Perfect ? perfect : cool)++;
         sum += l.errorMs;
         sumAbs += std::fabs(l.errorMs);
         maxAbs = std::max(maxAbs, std::fabs(l.errorMs));
@@ -264,7 +263,7 @@ std::string AutoPilot::ReportJson() const {
     for (size_t i = 0; i < landings.size(); ++i) {
         const Landing& l = landings[i];
         o << (i ? ",\n    " : "\n    ") << "{\"noteTimeMs\": " << l.noteTimeMs << ", \"loop\": " << l.loop
-          << ", \"kind\": \"" << l.kind << "\", \"judgement\": \"" << (l.judgement == 0 ? "perfect" : "cool")
+          << ", \"kind\": \"" << l.kind << "\", \"judgement\": \"" << (l.judgement == Judgement::Perfect ? "perfect" : "cool")
           << "\", \"lateral\": " << l.lateral << ", \"musicMinusNoteMs\": " << l.errorMs
           << ", \"frameLagMs\": " << l.frameLagMs << "}";
     }

@@ -24,7 +24,7 @@ public:
         int loop = 0;           // endless loop, 0 on the first pass
         double noteTimeMs = 0;  // the note's time in the song (lead-in tiles: their beat)
         std::string kind;       // tile kind
-        int judgement = 0;      // 0 perfect, 1 cool
+        int judgement = 0;      // Judgement::Perfect or Judgement::Cool
         float lateral = 0.0f;   // |ball x - tile x| at the landing
         double errorMs = 0;     // heard music time at the landing instant minus the note time
         double frameLagMs = 0;  // how far past the landing instant the frame that judged it ran

@@ -15,6 +15,7 @@
 #include "Records/EventManager.h"
 #include "Run/GameManager.h"
 #include "Records/GameSceneEvent.h"
+#include "Records/Judgement.h"
 #include "Run/RunRandom.h"
 #include "Records/SongData.h"
 
@@ -173,7 +174,7 @@ void Ball::Judge() {
     const bool autoPlay = gm && gm->isAutoPlay;
     if (c >= checkValue && !tile->IsChangeColorBlock && !autoPlay) {
         IsAlive = false;
-        lastJudgement_ = 2;
+        lastJudgement_ = Judgement::Miss;
         const bool onDecoy = tile->BrokenIndex >= 2 ||
                              (tile->BrokenIndex == 1 && std::fabs(x - tile->brokenPosX) < checkValue);
         if (onDecoy) {
@@ -188,7 +189,7 @@ void Ball::Judge() {
         return;
     }
     isJump = false;
-    lastJudgement_ = c <= perfectRange ? 0 : 1;
+    lastJudgement_ = c <= perfectRange ? Judgement::Perfect : Judgement::Cool;
     if (gm) gm->JumpEnd(tile, lastJudgement_);
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Records/ContentAddress.h"
 #include "BrindleTools/MD5Utils.h"
 #include "CipherOptions.h"
 #include "CommandArgs.h"
@@ -28,13 +29,15 @@ const char* BuildCommand::Usage() {
             "  --source DIR         content source folder (default: the repository's tools/content/source)\n"
             "  --resources-out DIR  write the app package files (Resources/) here\n"
             "  --server-out DIR     write the content server folder here\n"
-            "  --base-url URL       address the server folder is served at (default http://127.0.0.1:8750)\n"
-            "  --app-version TEXT   version text for version_v2.json (default 0.1.0)\n"
+            "  --base-url URL       address the server folder is served at (default ") +
+        ContentAddress::DefaultServer() +
+        ")\n"
+        "  --app-version TEXT   version text for version_v2.json (default 0.1.0)\n"
             "  --cache DIR          keep rendered music here between builds\n"
             "  --salt-file PATH     a file whose bytes join the cache key (repeatable)\n"
             "  --jobs N             songs made at once (default: one per core, at most 8)\n"
             "  --stamp PATH         write this file when the build succeeds\n"
-            "  --quiet              no progress lines\n") +
+            "  --quiet              no progress lines\n" +
         CipherOptions::Usage();
     return text.c_str();
 }

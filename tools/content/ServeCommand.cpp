@@ -8,6 +8,7 @@
 #include <iostream>
 #include <thread>
 
+#include "Records/ContentAddress.h"
 #include "server/ContentServer.h"
 
 namespace ContentTools {
@@ -39,9 +40,12 @@ bool ParseInt(const std::string& s, long long& out) {
 }  // namespace
 
 const char* ServeCommand::Usage() {
-    return "usage: rhythmora-content serve DIR [options]\n"
-           "  --port N            port to listen on (0: any free port, printed at start; default 8750, the game's default content server)\n"
-           "  --bind ADDR         loopback address to bind (default 127.0.0.1)\n"
+    static const std::string usage =
+        std::string("usage: rhythmora-content serve DIR [options]\n"
+                    "  --port N            port to listen on (0: any free port, printed at start; default ") +
+        std::to_string(ContentAddress::kDefaultPort) +
+        ", the game's default content server)\n"
+        "  --bind ADDR         loopback address to bind (default " + ContentAddress::kDefaultHost + ")\n"
            "  --port-file PATH    write the port number to PATH once listening\n"
            "faults, for tests:\n"
            "  --drop-prob P       close the connection partway through a body with probability P\n"
@@ -54,12 +58,13 @@ const char* ServeCommand::Usage() {
            "  --seed S            seed of the fault dice (default: random)\n"
            "bounds:\n"
            "  --max-seconds T     stop after T seconds\n"
-           "  --max-requests N    stop after N requests\n";
+        "  --max-requests N    stop after N requests\n";
+    return usage.c_str();
 }
 
 int ServeCommand::Run(const std::vector<std::string>& args) {
     ContentServer::Options o;
-    o.port = 8750;
+    o.port = ContentAddress::kDefaultPort;
     std::string portFile;
     double maxSeconds = 0;
     long long maxRequests = 0;

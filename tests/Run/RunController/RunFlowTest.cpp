@@ -22,16 +22,16 @@ TEST_F(RunFlowTest, SetUpWaitsForTheFirstDragWithTheLeadInLaidOut) {
     EXPECT_TRUE(gm->IsCanTouch);
     EXPECT_TRUE(gm->IsEndlessMode);
     EXPECT_EQ(gm->rebornTimes, GameManager::RebornLimit);
-    EXPECT_EQ(gm->normalBlocks.size(), 3u) << "the lead-in tiles wait; notes come once the run moves";
-    ASSERT_TRUE(gm->startTips);
-    EXPECT_TRUE(gm->startTips->activeSelf());
+    EXPECT_EQ(gm->track.normalBlocks.size(), 3u) << "the lead-in tiles wait; notes come once the run moves";
+    ASSERT_TRUE(gm->hud.startTips);
+    EXPECT_TRUE(gm->hud.startTips->activeSelf());
     ASSERT_TRUE(gm->music);
     EXPECT_FALSE(gm->music->isPlaying());
     EXPECT_FALSE(gm->isCanRoll);
     GameSceneFlagBus::PostNotification(GameSceneEvent::GameStart, nullptr, false);
     EXPECT_TRUE(gm->IsPlay);
     EXPECT_TRUE(gm->music->isPlaying());
-    EXPECT_FALSE(gm->startTips->activeSelf());
+    EXPECT_FALSE(gm->hud.startTips->activeSelf());
 }
 
 TEST_F(RunFlowTest, NormalRunFinishesOnTheLandingAfterItsLastNote) {
@@ -43,10 +43,10 @@ TEST_F(RunFlowTest, NormalRunFinishesOnTheLandingAfterItsLastNote) {
         landings = 0;
         Play(Beats(c.notes));
         int landingsAtFinish = -1;
-        gm->landingObserver = [&](Block*, int) {
+        landing.Set([&](Block*, int) {
             ++landings;
             EXPECT_TRUE(gm->IsCanTouch) << "no landing after the finish";
-        };
+        });
         ASSERT_TRUE(RunUntil([&] { return !gm->IsCanTouch; }, 10.0));
         landingsAtFinish = landings;
         EXPECT_EQ(landingsAtFinish, c.notes + 3);
@@ -54,9 +54,9 @@ TEST_F(RunFlowTest, NormalRunFinishesOnTheLandingAfterItsLastNote) {
         EXPECT_EQ(gm->Combo, c.notes + 3);
         // 1 s ball exit, then 2 s later the results: the track is gone.
         StepSeconds(3.2);
-        EXPECT_TRUE(gm->normalBlocks.empty());
-        ASSERT_TRUE(gm->gameCanvas);
-        EXPECT_FALSE(gm->gameCanvas->enabled());
+        EXPECT_TRUE(gm->track.normalBlocks.empty());
+        ASSERT_TRUE(gm->hud.gameCanvas);
+        EXPECT_FALSE(gm->hud.gameCanvas->enabled());
     }
 }
 
@@ -67,11 +67,11 @@ TEST_F(RunFlowTest, EndlessRunNeverFinishesAndItsFifthLoopRunsAtFourPointSevenFi
     EXPECT_TRUE(gm->IsCanTouch) << "an endless run does not finish";
     EXPECT_FLOAT_EQ(gm->songSpeed, expected[5]);
     ASSERT_TRUE(gm->BallObj);
-    EXPECT_FLOAT_EQ(gm->BallObj->vz, gm->GameSpeed * 4.75f);
+    EXPECT_FLOAT_EQ(gm->BallObj->vz, gm->track.GameSpeed * 4.75f);
     StepSeconds(1.1);
     EXPECT_FLOAT_EQ(gm->music->pitch(), 4.75f);
     EXPECT_TRUE(gm->music->isPlaying());
-    EXPECT_EQ(gm->noteList.size(), 2u * 6u);
+    EXPECT_EQ(gm->track.noteList.size(), 2u * 6u);
     EXPECT_EQ(gm->Combo, landings);
 }
 
@@ -88,7 +88,7 @@ TEST_F(RunFlowTest, DeathOffersARevive) {
     EXPECT_EQ(gm->rebornTimes, GameManager::RebornLimit);
     StepSeconds(0.72);
     EXPECT_EQ(gm->rebornTimes, GameManager::RebornLimit - 1);
-    EXPECT_FALSE(gm->normalBlocks.empty()) << "the run waits for the answer";
+    EXPECT_FALSE(gm->track.normalBlocks.empty()) << "the run waits for the answer";
 }
 
 TEST_F(RunFlowTest, AfterTheLastReviveOfferTheNextDeathFailsOneSecondLater) {
@@ -97,12 +97,12 @@ TEST_F(RunFlowTest, AfterTheLastReviveOfferTheNextDeathFailsOneSecondLater) {
     gm->rebornTimes = 0;
     GameSceneBus::PostNotification(GameSceneEvent::Death, nullptr);
     StepSeconds(0.9);
-    EXPECT_FALSE(gm->normalBlocks.empty());
+    EXPECT_FALSE(gm->track.normalBlocks.empty());
     StepSeconds(0.2);
-    EXPECT_TRUE(gm->normalBlocks.empty()) << "failed: the track is cleared";
+    EXPECT_TRUE(gm->track.normalBlocks.empty()) << "failed: the track is cleared";
     EXPECT_EQ(gm->rebornTimes, 0);
     EXPECT_FALSE(gm->IsCanTouch);
-    EXPECT_FALSE(gm->gameCanvas->enabled());
+    EXPECT_FALSE(gm->hud.gameCanvas->enabled());
 }
 
 TEST_F(RunFlowTest, DeathDuringTheLeadInKeepsTheMusicTimeOnRevive) {
@@ -119,7 +119,7 @@ TEST_F(RunFlowTest, DeathDuringTheLeadInKeepsTheMusicTimeOnRevive) {
     EXPECT_DOUBLE_EQ(gm->music->time(), musicAtDeath);
     EXPECT_EQ(gm->jumpIndex, missed + 1);
     EXPECT_TRUE(gm->IsCanTouch);
-    EXPECT_TRUE(gm->startTips->activeSelf());
+    EXPECT_TRUE(gm->hud.startTips->activeSelf());
     EXPECT_FALSE(gm->IsPlay);
     EXPECT_TRUE(gm->BallObj->IsAlive);
 }
@@ -134,7 +134,7 @@ TEST_F(RunFlowTest, ReviveAfterTheLeadInRewindsTheMusicToTheMissedNote) {
     const int missed = gm->jumpIndex;
     ASSERT_GE(missed, 3);
     GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, nullptr, true);
-    EXPECT_NEAR(gm->music->time(), gm->noteList[missed - 3].Time / 1000.0, 1e-3);
+    EXPECT_NEAR(gm->music->time(), gm->track.noteList[missed - 3].Time / 1000.0, 1e-3);
     // The next drag carries on from there and the run keeps landing.
     steerer->offset = 0.0f;
     const int before = landings;
@@ -149,7 +149,7 @@ TEST_F(RunFlowTest, ReviveOnAStarTileAwardsTheStarWithoutScore) {
     steerer->offset = 0.6f;  // miss the Star note
     EventCounter deaths(GameSceneEvent::Death);
     ASSERT_TRUE(RunUntil([&] { return deaths.count > 0; }, 3.0));
-    ASSERT_EQ(gm->normalBlocks[gm->jumpIndex]->Type, NoteType::Star);
+    ASSERT_EQ(gm->track.normalBlocks[gm->jumpIndex]->Type, NoteType::Star);
     StepSeconds(1.1);
     const int score = gm->Score;
     GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, nullptr, true);
@@ -161,7 +161,7 @@ TEST_F(RunFlowTest, DeclinedReviveFails) {
     Play(Beats(4));
     ASSERT_TRUE(RunUntil([&] { return landings >= 1; }, 5.0));
     GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, nullptr, false);
-    EXPECT_TRUE(gm->normalBlocks.empty());
+    EXPECT_TRUE(gm->track.normalBlocks.empty());
     EXPECT_FALSE(gm->IsPlay);
     EXPECT_FALSE(gm->IsCanTouch);
 }
@@ -172,7 +172,7 @@ TEST_F(RunFlowTest, PauseButtonAndFocusPauseTheRun) {
     gm->OnApplicationFocus(true);
     EXPECT_FALSE(gm->IsPlay);
     EXPECT_FALSE(gm->music->isPlaying());
-    EXPECT_TRUE(gm->startTips->activeSelf());
+    EXPECT_TRUE(gm->hud.startTips->activeSelf());
     EXPECT_TRUE(gm->IsCanTouch);
     const double at = gm->music->time();
     StepSeconds(1.0);
@@ -193,7 +193,7 @@ TEST_F(RunFlowTest, RestartSetsTheSameLevelUpAgain) {
     EXPECT_EQ(gm->CurSongDiff, "endless");
     EXPECT_EQ(gm->Score, 0);
     EXPECT_EQ(gm->jumpIndex, 0);
-    EXPECT_EQ(gm->normalBlocks.size(), 3u);
+    EXPECT_EQ(gm->track.normalBlocks.size(), 3u);
     EXPECT_FALSE(gm->IsPlay);
 }
 
@@ -218,7 +218,7 @@ TEST_F(RunFlowTest, AudioOffsetIsClampedAndHoldsTheBallUntilTheMusicIsHeard) {
         << "the first 200 ms are not heard yet";
     StepSeconds(0.25);
     // 0.4 s played, 0.2 s of it heard: the ball is where the heard music is.
-    EXPECT_NEAR(gm->BallObj->transform()->localPosition().z, gm->GameSpeed * 0.2f, gm->GameSpeed * 0.02f);
+    EXPECT_NEAR(gm->BallObj->transform()->localPosition().z, gm->track.GameSpeed * 0.2f, gm->track.GameSpeed * 0.02f);
     PlayerLocalData::SetAudioOffset(0);
 }
 
@@ -245,28 +245,28 @@ TEST_F(RunFlowTest, WhileTheMusicPlaysTheRunAdvancesByTheMusicClock) {
 TEST_F(RunFlowTest, FirstLoopTurnsTheIconsToCrownsAndShowsTheLoopBanner) {
     Play(Beats(2), "endless");
     ASSERT_TRUE(RunUntil([&] { return gm->endlessLoopCount == 1; }, 8.0));
-    ASSERT_TRUE(gm->endlessSpeed);
-    EXPECT_TRUE(gm->endlessSpeed->activeSelf());
+    ASSERT_TRUE(gm->hud.endlessSpeed);
+    EXPECT_TRUE(gm->hud.endlessSpeed->activeSelf());
     auto* text =
-        gm->endlessSpeed->transform()->Find("Endless/Text")->gameObject()->GetComponent<Engine::Text>();
+        gm->hud.endlessSpeed->transform()->Find("Endless/Text")->gameObject()->GetComponent<Engine::Text>();
     EXPECT_EQ(text->text(), "1");
-    EXPECT_FALSE(gm->pauseButton->gameObject()->activeSelf()) << "no pause while the music restarts";
+    EXPECT_FALSE(gm->hud.pauseButton->gameObject()->activeSelf()) << "no pause while the music restarts";
     EXPECT_FALSE(gm->music->isPlaying() && gm->isMusicReset);
     StepSeconds(1.05);
     EXPECT_TRUE(gm->isMusicReset);
     EXPECT_TRUE(gm->music->isPlaying());
     EXPECT_FLOAT_EQ(gm->music->pitch(), 1.25f);
-    EXPECT_TRUE(gm->pauseButton->gameObject()->activeSelf());
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(gm->starImages[i]->sprite(), RunInterface::CrownSprite(false)) << i;
+    EXPECT_TRUE(gm->hud.pauseButton->gameObject()->activeSelf());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(gm->hud.starImages[i]->sprite(), RunInterface::CrownSprite(false)) << i;
     StepSeconds(1.0);
-    EXPECT_FALSE(gm->endlessSpeed->activeSelf()) << "the banner shows for 2 s";
+    EXPECT_FALSE(gm->hud.endlessSpeed->activeSelf()) << "the banner shows for 2 s";
 }
 
 TEST_F(RunFlowTest, LeavingTheRunTearsItDown) {
     Play(Beats(4));
     ASSERT_TRUE(RunUntil([&] { return landings >= 2; }, 5.0));
     GameSceneBus::PostNotification(GameSceneEvent::OverGame, nullptr);
-    EXPECT_TRUE(gm->normalBlocks.empty());
+    EXPECT_TRUE(gm->track.normalBlocks.empty());
     EXPECT_FALSE(gm->music->clip());
     EXPECT_FALSE(gm->BallObj);
 }
@@ -274,11 +274,11 @@ TEST_F(RunFlowTest, LeavingTheRunTearsItDown) {
 TEST_F(RunFlowTest, SkinViewHidesTheRunInterfaceAndChangesTheBall) {
     Play(Beats(4), "normal", false);
     gm->OpenSkinView();
-    EXPECT_TRUE(gm->skinView->activeSelf());
-    for (auto& o : gm->skinUis) EXPECT_FALSE(o->activeSelf()) << o->name();
+    EXPECT_TRUE(gm->hud.skinView->activeSelf());
+    for (auto& o : gm->hud.skinUis) EXPECT_FALSE(o->activeSelf()) << o->name();
     gm->CloseSkinView(1009);
-    EXPECT_FALSE(gm->skinView->activeSelf());
-    for (auto& o : gm->skinUis) EXPECT_TRUE(o->activeSelf()) << o->name();
+    EXPECT_FALSE(gm->hud.skinView->activeSelf());
+    for (auto& o : gm->hud.skinUis) EXPECT_TRUE(o->activeSelf()) << o->name();
     EXPECT_EQ(gm->ballSkinId, 1009);
     EXPECT_EQ(gm->BallObj.get(), gm->kidObj.get()) << "1009 is a character skin";
 }

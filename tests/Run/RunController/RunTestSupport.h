@@ -20,6 +20,7 @@
 #include "Records/GameSceneEvent.h"
 #include "Run/RunRandom.h"
 #include "Records/SongData.h"
+#include "Support/LandingWatcher.h"
 #include "Support/RunEventCounter.h"
 #include "Support/TestSupport.h"
 
@@ -68,7 +69,7 @@ protected:
         PlayerLocalData::SetIsFirstPlay(false);
         PlayerLocalData::SetVibration(0);
         gm = Engine::SceneObject::Create("GameManager")->AddComponent<GameManager>();
-        gm->pathLookup = [this](const std::string& title) -> std::optional<PathData> {
+        gm->track.pathLookup = [this](const std::string& title) -> std::optional<PathData> {
             if (title != pattern.Title) return std::nullopt;
             return pattern;
         };
@@ -82,7 +83,7 @@ protected:
         song.LevelID = 1001;
         steerer = Engine::SceneObject::Create("steerer")->AddComponent<Steerer>();
         landings = 0;
-        gm->landingObserver = [this](Block*, int) { ++landings; };
+        landing.Set([this](Block*, int) { ++landings; });
     }
     void TearDown() override {
         RunRandom::SetSource(nullptr);
@@ -125,6 +126,7 @@ protected:
     }
 
     GameManager* gm = nullptr;
+    rhtest::LandingWatcher landing;  // the run's landings, as a listener sees them
     Steerer* steerer = nullptr;
     PathData pattern;
     SongData song;

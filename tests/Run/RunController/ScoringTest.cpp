@@ -6,6 +6,7 @@
 #include "Engine/UI/Text.h"
 #include "Run/GameResources.h"
 #include "Art/RunInterface.h"
+#include "Records/TextFormat.h"
 #include "RunTestSupport.h"
 
 using runtest::Beats;
@@ -17,10 +18,10 @@ protected:
     // A tile of `type` just ahead of the ball, as the builder would have placed it.
     Block* Tile(NoteType type) {
         Engine::SceneObject* o =
-            Engine::Resources::Instantiate(GameResources::kBlockTemplate, gm->noteVector.get());
+            Engine::Resources::Instantiate(GameResources::kBlockTemplate, gm->track.noteVector.get());
         Block* b = o->GetComponent<Block>();
         b->InitBlock(type, GameManager::ColorType::Blue, 0, 0, false, 0);
-        o->transform()->setLocalPosition({0, gm->noteInitialPos.y, 20});
+        o->transform()->setLocalPosition({0, gm->track.noteInitialPos.y, 20});
         return b;
     }
     bool AnyPlaying(const std::deque<Engine::Ref<Engine::ParticleSystem>>& q) {
@@ -39,8 +40,8 @@ TEST_F(ScoringTest, ScoreTablesByKind) {
          {Case{NoteType::Normal, 150, 100}, Case{NoteType::Star, 250, 150}, Case{NoteType::Slider, 150, 100},
           Case{NoteType::MoreHit, 150, 100}, Case{NoteType::Coin, 0, 0}, Case{NoteType::Boom, 0, 0}}) {
         SCOPED_TRACE(static_cast<int>(c.type));
-        EXPECT_EQ(GameManager::Perfect[c.type], c.perfect);
-        EXPECT_EQ(GameManager::Cool[c.type], c.cool);
+        EXPECT_EQ(RunScoring::Perfect[c.type], c.perfect);
+        EXPECT_EQ(RunScoring::Cool[c.type], c.cool);
     }
 }
 
@@ -51,11 +52,11 @@ TEST_F(ScoringTest, ScoreShowsWithThousandsSeparators) {
     };
     for (Case c : {Case{0, "0"}, Case{999, "999"}, Case{1000, "1,000"}, Case{1234567, "1,234,567"},
                    Case{-1234, "-1,234"}}) {
-        EXPECT_EQ(GameManager::FormatN0(c.v), c.text);
+        EXPECT_EQ(TextFormat::FormatN0(c.v), c.text);
     }
     Play({}, "normal", false);
     gm->AddScore(1234567);
-    EXPECT_EQ(gm->scoreText->text(), "1,234,567");
+    EXPECT_EQ(gm->hud.scoreText->text(), "1,234,567");
 }
 
 TEST_F(ScoringTest, CoolOutsideFeverScoresWithoutTapEffect) {
@@ -64,10 +65,10 @@ TEST_F(ScoringTest, CoolOutsideFeverScoresWithoutTapEffect) {
     gm->JumpEnd(cool, 1);
     EXPECT_EQ(gm->Score, 100);
     EXPECT_FALSE(gm->IsFullCombo);
-    EXPECT_EQ(gm->feverEnergy, 0) << "cool landings add no energy";
+    EXPECT_EQ(gm->scoring.feverEnergy, 0) << "cool landings add no energy";
     StepSeconds(2.1);  // the effect goes back to its queue
-    ASSERT_EQ(gm->tapQueue.size(), 1u);
-    EXPECT_FALSE(gm->tapQueue.front()->isPlaying());
+    ASSERT_EQ(gm->effects.tapQueue.size(), 1u);
+    EXPECT_FALSE(gm->effects.tapQueue.front()->isPlaying());
 
     Block* perfect = Tile(NoteType::Star);
     gm->JumpEnd(perfect, 0);
@@ -75,7 +76,7 @@ TEST_F(ScoringTest, CoolOutsideFeverScoresWithoutTapEffect) {
     EXPECT_EQ(gm->Star, 1);
     Block* normal = Tile(NoteType::Normal);
     gm->JumpEnd(normal, 0);
-    EXPECT_EQ(gm->tapQueue.size(), 0u) << "the queued effect is reused";
+    EXPECT_EQ(gm->effects.tapQueue.size(), 0u) << "the queued effect is reused";
     EXPECT_EQ(gm->Combo, 3);
 }
 
@@ -83,15 +84,15 @@ TEST_F(ScoringTest, TwentyNinePerfectLandingsKeepFeverOffAndTheThirtiethStartsIt
     Play({}, "normal", false);
     for (int i = 0; i < 29; ++i) gm->AddFeverEnergy(1);
     EXPECT_FALSE(gm->IsFever);
-    EXPECT_NEAR(gm->feverProgressBar->fillAmount(), 29.0f / 30.0f, 1e-5f);
+    EXPECT_NEAR(gm->hud.feverProgressBar->fillAmount(), 29.0f / 30.0f, 1e-5f);
     gm->AddFeverEnergy(1);
     EXPECT_TRUE(gm->IsFever);
-    EXPECT_FLOAT_EQ(gm->feverProgressBar->fillAmount(), 1.0f);
-    EXPECT_EQ(gm->feverEnergy, 0);
-    EXPECT_FLOAT_EQ(gm->feverTime, 7.0f);
-    EXPECT_TRUE(gm->feverStatusObj->activeSelf());
+    EXPECT_FLOAT_EQ(gm->hud.feverProgressBar->fillAmount(), 1.0f);
+    EXPECT_EQ(gm->scoring.feverEnergy, 0);
+    EXPECT_FLOAT_EQ(gm->scoring.feverTime, 7.0f);
+    EXPECT_TRUE(gm->hud.feverStatusObj->activeSelf());
     gm->AddFeverEnergy(1);
-    EXPECT_EQ(gm->feverEnergy, 0) << "no energy builds during a fever";
+    EXPECT_EQ(gm->scoring.feverEnergy, 0) << "no energy builds during a fever";
 }
 
 TEST_F(ScoringTest, FeverLandingHidesTheTileAddsACoinAndShowsTheFeverSpark) {
@@ -106,10 +107,10 @@ TEST_F(ScoringTest, FeverLandingHidesTheTileAddsACoinAndShowsTheFeverSpark) {
     EXPECT_EQ(coins.count, 1);
     EXPECT_EQ(gm->Score, 100);
     StepSeconds(0.1);
-    EXPECT_TRUE(gm->tapQueue.empty());
+    EXPECT_TRUE(gm->effects.tapQueue.empty());
     StepSeconds(2.0);
-    ASSERT_EQ(gm->tapFeverQueue.size(), 1u) << "the fever spark came from the fever queue";
-    EXPECT_EQ(gm->coinQueue.size(), 1u);
+    ASSERT_EQ(gm->effects.tapFeverQueue.size(), 1u) << "the fever spark came from the fever queue";
+    EXPECT_EQ(gm->effects.coinQueue.size(), 1u);
 }
 
 TEST_F(ScoringTest, FeverTimeSurvivesAPause) {
@@ -117,15 +118,15 @@ TEST_F(ScoringTest, FeverTimeSurvivesAPause) {
     gm->IsPlay = true;
     for (int i = 0; i < 30; ++i) gm->AddFeverEnergy(1);
     StepSeconds(2.0);
-    EXPECT_NEAR(gm->feverTime, 5.0f, 0.02f);
+    EXPECT_NEAR(gm->scoring.feverTime, 5.0f, 0.02f);
     gm->GamePause();
     StepSeconds(10.0);
-    EXPECT_NEAR(gm->feverTime, 5.0f, 0.02f);
+    EXPECT_NEAR(gm->scoring.feverTime, 5.0f, 0.02f);
     EXPECT_TRUE(gm->IsFever);
     gm->IsPlay = true;
     StepSeconds(5.1);
     EXPECT_FALSE(gm->IsFever);
-    EXPECT_FALSE(gm->feverStatusObj->activeSelf());
+    EXPECT_FALSE(gm->hud.feverStatusObj->activeSelf());
 }
 
 TEST_F(ScoringTest, FourStarsInAFirstPassLightThreeIcons) {
@@ -133,7 +134,7 @@ TEST_F(ScoringTest, FourStarsInAFirstPassLightThreeIcons) {
     for (int i = 0; i < 4; ++i) gm->AddStar();
     EXPECT_EQ(gm->Star, 4);
     EXPECT_EQ(gm->Crown, 0);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(gm->starImages[i]->sprite(), RunInterface::StarSprite(true)) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(gm->hud.starImages[i]->sprite(), RunInterface::StarSprite(true)) << i;
 }
 
 TEST_F(ScoringTest, CrownsInLoopsOneToThreeOnly) {
@@ -151,7 +152,7 @@ TEST_F(ScoringTest, CrownsInLoopsOneToThreeOnly) {
         EXPECT_EQ(gm->Crown, c.crowns);
         EXPECT_EQ(gm->Star, c.starBefore + 1);
         if (c.crowns) {
-            EXPECT_EQ(gm->starImages[c.loop - 1]->sprite(), RunInterface::CrownSprite(true));
+            EXPECT_EQ(gm->hud.starImages[c.loop - 1]->sprite(), RunInterface::CrownSprite(true));
         }
     }
 }
@@ -162,7 +163,7 @@ TEST_F(ScoringTest, AFullRunOfPerfectLandingsKeepsTheFullCombo) {
     EXPECT_TRUE(gm->IsFullCombo);
     EXPECT_EQ(gm->Star, 1);
     EXPECT_EQ(gm->Score, 150 * 6 + 250);
-    EXPECT_EQ(gm->scoreText->text(), GameManager::FormatN0(gm->Score));
+    EXPECT_EQ(gm->hud.scoreText->text(), TextFormat::FormatN0(gm->Score));
 }
 
 TEST_F(ScoringTest, CoolLandingsInARunClearTheFullCombo) {
@@ -171,7 +172,7 @@ TEST_F(ScoringTest, CoolLandingsInARunClearTheFullCombo) {
     ASSERT_TRUE(RunUntil([&] { return !gm->IsCanTouch; }, 8.0));
     EXPECT_FALSE(gm->IsFullCombo);
     EXPECT_EQ(gm->Score, 100 * 5);
-    EXPECT_EQ(gm->feverEnergy, 0);
+    EXPECT_EQ(gm->scoring.feverEnergy, 0);
 }
 
 TEST_F(ScoringTest, ANewRunEndsAFeverWithoutAnimationAndFailingStopsItsEffects) {
@@ -180,20 +181,20 @@ TEST_F(ScoringTest, ANewRunEndsAFeverWithoutAnimationAndFailingStopsItsEffects) 
     ASSERT_TRUE(gm->IsFever);
     gm->mainCamera->fieldOfView = 75.0f;
     gm->GameFail();
-    EXPECT_FALSE(gm->feverStatusObj->activeSelf()) << "failing stops the fever effects";
+    EXPECT_FALSE(gm->hud.feverStatusObj->activeSelf()) << "failing stops the fever effects";
     EXPECT_TRUE(gm->IsFever) << "the flag stays until the next run";
     Play({}, "normal", false);
     EXPECT_FALSE(gm->IsFever);
     EXPECT_FLOAT_EQ(gm->mainCamera->fieldOfView, gm->normalFOV);
-    EXPECT_FLOAT_EQ(gm->feverProgressBar->fillAmount(), 0.0f);
-    EXPECT_EQ(gm->scoreText->text(), "0");
+    EXPECT_FLOAT_EQ(gm->hud.feverProgressBar->fillAmount(), 0.0f);
+    EXPECT_EQ(gm->hud.scoreText->text(), "0");
 }
 
 TEST_F(ScoringTest, ProgressBarFollowsTheMusicOnTheFirstPass) {
     Play(Beats(20));
     song.EndTime = 10000;
-    gm->songTime = 10000;
+    gm->track.songTime = 10000;
     StepSeconds(2.5);
-    EXPECT_NEAR(gm->progressImg->fillAmount(), gm->music->time() * 1000.0 / 10000.0, 0.01);
-    EXPECT_GT(gm->progressImg->fillAmount(), 0.2f);
+    EXPECT_NEAR(gm->hud.progressImg->fillAmount(), gm->music->time() * 1000.0 / 10000.0, 0.01);
+    EXPECT_GT(gm->hud.progressImg->fillAmount(), 0.2f);
 }

@@ -11,7 +11,7 @@ protected:
     void SetUp() override {
         RunTest::SetUp();
         steerer->enabledSteering = false;
-        touch = gm->canvas->transform()->FindDeep("TouchArea")->gameObject()->GetComponent<TouchLogic>();
+        touch = gm->hud.canvas->transform()->FindDeep("TouchArea")->gameObject()->GetComponent<TouchLogic>();
         starts = 0;
         payloads.clear();
         owner = Engine::SceneObject::Create("startListener")->AddComponent<Listener>();
@@ -88,7 +88,7 @@ TEST_F(TouchLogicTest, FirstPlayLiftPausesAndTheNextDragResumes) {
     ASSERT_TRUE(gm->IsPlay);
     touch->EndDrag();
     EXPECT_FALSE(gm->IsPlay);
-    EXPECT_TRUE(gm->startTips->activeSelf());
+    EXPECT_TRUE(gm->hud.startTips->activeSelf());
     EXPECT_FLOAT_EQ(touch->touchPoint, 0.0f);
     touch->BeginDragAt({100, 10});
     EXPECT_TRUE(gm->IsPlay);

@@ -26,17 +26,17 @@ protected:
     void SetUp() override {
         TrackTest::SetUp();
         gm->IsPlay = true;
-        gm->GameSpeed = kVz;
+        gm->track.GameSpeed = kVz;
         // These hops land on loose tiles, not on a track: keep the run at its first tile so no
         // landing counts as the last one (which would finish the run and fly the ball off).
-        gm->landingObserver = [this](Block*, int) { gm->jumpIndex = -1; };
+        landing.Set([this](Block*, int) { gm->jumpIndex = -1; });
         // The ball is judged alone here: the run's own reaction to a death (pausing it 0.3 s
         // later) would stop the following hops.
         GameSceneBus::RemoveCallback(GameSceneEvent::Death, Engine::Ref<Engine::Component>(gm));
     }
     // Hops the ball from z 0 to a tile `dz` ahead and runs frames until the hop has ended.
     Block* HopOnto(Ball* ball, float tileX, float dz) {
-        Block* tile = MakeTile({tileX, gm->noteInitialPos.y, dz});
+        Block* tile = MakeTile({tileX, gm->track.noteInitialPos.y, dz});
         tile->InitBlock(NoteType::Normal, GameManager::ColorType::Blue, 0, 0, false, 0);
         ball->JumpTo(tile);
         EXPECT_TRUE(ball->isJump);
@@ -64,12 +64,12 @@ TEST_F(BallTest, HopShapeByLengthInBeats) {
 TEST_F(BallTest, HopOfExactlyOnePointEightBeatsRisesToTheTopApexAndStretches) {
     Ball* ball = MakeBall();
     // 1.8 beats = 0.9 s = 6.3 units: the division comes out a hair off 0.9 and must still count.
-    Block* tile = MakeTile({0, gm->noteInitialPos.y, 6.3f});
+    Block* tile = MakeTile({0, gm->track.noteInitialPos.y, 6.3f});
     ball->JumpTo(tile);
     EXPECT_NEAR(ball->jumpTime, 0.9f, 1e-5f);
     EXPECT_FLOAT_EQ(ball->targetHeight, 0.25f);
     const float start = ball->defaultHeight;
-    EXPECT_FLOAT_EQ(start, gm->noteInitialPos.y + GameManager::ballHigh);
+    EXPECT_FLOAT_EQ(start, gm->track.noteInitialPos.y + GameManager::ballHigh);
 
     StepSeconds(0.45);  // half the hop: the top of the arc, fully stretched
     EXPECT_NEAR(ball->transform()->localPosition().y, 0.25f, 0.002f);
@@ -83,7 +83,7 @@ TEST_F(BallTest, HopOfExactlyOnePointEightBeatsRisesToTheTopApexAndStretches) {
 
 TEST_F(BallTest, ShortHopDipsToItsLowApex) {
     Ball* ball = MakeBall();
-    Block* tile = MakeTile({0, gm->noteInitialPos.y, kVz * 0.59f * kBeat});
+    Block* tile = MakeTile({0, gm->track.noteInitialPos.y, kVz * 0.59f * kBeat});
     ball->JumpTo(tile);
     EXPECT_FLOAT_EQ(ball->targetHeight, -0.2f);
     EXPECT_FLOAT_EQ(ball->g, 2.0f * (-0.2f - ball->defaultHeight) / std::pow(ball->jumpTime / 2, 2.0f));
@@ -111,7 +111,7 @@ TEST_F(BallTest, LandingJudgedByDistanceFromTheTileCentre) {
 TEST_F(BallTest, ColourChangeTileAndAutoPlayAcceptAnyDistance) {
     EventCounter deaths(GameSceneEvent::Death);
     Ball* ball = MakeBall(GameResources::kBallTemplate, 0.5f);
-    Block* wide = MakeTile({0, gm->noteInitialPos.y, 3.5f}, GameResources::kLongBlockTemplate);
+    Block* wide = MakeTile({0, gm->track.noteInitialPos.y, 3.5f}, GameResources::kLongBlockTemplate);
     wide->InitBlock(NoteType::Normal, GameManager::ColorType::Red, 0, 0, true, 0);
     ball->JumpTo(wide);
     StepSeconds(0.5 + 1.0 / 120.0);
@@ -120,7 +120,7 @@ TEST_F(BallTest, ColourChangeTileAndAutoPlayAcceptAnyDistance) {
 
     gm->isAutoPlay = true;
     ball->transform()->setLocalPosition({0.9f, ball->defaultHeight, ball->transform()->localPosition().z});
-    Block* tile = MakeTile({-0.6f, gm->noteInitialPos.y, 7.0f});
+    Block* tile = MakeTile({-0.6f, gm->track.noteInitialPos.y, 7.0f});
     tile->InitBlock(NoteType::Normal, GameManager::ColorType::Red, 0, 0, false, 2);
     ball->JumpTo(tile);
     StepSeconds(ball->jumpTime + 1.0 / 120.0);
@@ -138,7 +138,7 @@ TEST_F(BallTest, DecoyLandingBurstsAtOnceAndAFallBurstsLater) {
         SCOPED_TRACE(c.ballX);
         EventCounter deaths(GameSceneEvent::Death);
         Ball* ball = MakeBall(GameResources::kBallTemplate, c.ballX);
-        Block* tile = MakeTile({-0.6f, gm->noteInitialPos.y, 3.5f});
+        Block* tile = MakeTile({-0.6f, gm->track.noteInitialPos.y, 3.5f});
         tile->InitBlock(NoteType::Normal, GameManager::ColorType::Red, 0, 0, false, 1);
         tile->brokenPosX = 0.6f;
         ball->JumpTo(tile);
@@ -172,7 +172,7 @@ TEST_F(BallTest, DecoyLandingBurstsAtOnceAndAFallBurstsLater) {
 
 TEST_F(BallTest, TwoDecoysMeanAnyMissIsOnADecoy) {
     Ball* ball = MakeBall(GameResources::kBallTemplate, -0.6f);
-    Block* tile = MakeTile({0.6f, gm->noteInitialPos.y, 3.5f});
+    Block* tile = MakeTile({0.6f, gm->track.noteInitialPos.y, 3.5f});
     tile->InitBlock(NoteType::Normal, GameManager::ColorType::Red, 0, 0, false, 2);
     tile->brokenPosX = 0.0f;
     ball->JumpTo(tile);
@@ -182,8 +182,8 @@ TEST_F(BallTest, TwoDecoysMeanAnyMissIsOnADecoy) {
 
 TEST_F(BallTest, JumpToIsIgnoredDuringAHopAndWhileNotPlaying) {
     Ball* ball = MakeBall();
-    Block* first = MakeTile({0, gm->noteInitialPos.y, 7.0f});
-    Block* second = MakeTile({0, gm->noteInitialPos.y, 3.5f});
+    Block* first = MakeTile({0, gm->track.noteInitialPos.y, 7.0f});
+    Block* second = MakeTile({0, gm->track.noteInitialPos.y, 3.5f});
     ball->JumpTo(first);
     Step(5);
     const float jt = ball->jumpTime, pass = ball->passTime;
@@ -211,9 +211,9 @@ TEST_F(BallTest, JumpToIsIgnoredDuringAHopAndWhileNotPlaying) {
 TEST_F(BallTest, PlainBallSpinsByTempoEveryFrame) {
     Ball* ball = MakeBall();
     gm->songSpeed = 2.0f;
-    ball->Init(gm->GameSpeed, 1001);
+    ball->Init(gm->track.GameSpeed, 1001);
     EXPECT_FLOAT_EQ(ball->vz, 14.0f);
-    Block* tile = MakeTile({0, gm->noteInitialPos.y, 14.0f});
+    Block* tile = MakeTile({0, gm->track.noteInitialPos.y, 14.0f});
     ball->JumpTo(tile);
     Step(10);
     // -2 x 120 / 128 x 2 = -3.75 degrees a frame about the ball's own x axis.
@@ -226,7 +226,7 @@ TEST_F(BallTest, KidShowsItsExtrasOnlyFor1009) {
     auto shown = [&](const char* path) { return kid->transform()->Find(path)->gameObject()->activeSelf(); };
     for (int id : {1009, 1008, 1012, 1009, 1001}) {
         SCOPED_TRACE(id);
-        kid->Init(gm->GameSpeed, id);
+        kid->Init(gm->track.GameSpeed, id);
         for (const char* p : {"man/Bip001/man_bag", "man/man_glasses", "man/man_earphone"})
             EXPECT_EQ(shown(p), id == 1009) << p;
         EXPECT_TRUE(shown("man/Bip001/skin_man"));
@@ -241,7 +241,7 @@ TEST_F(BallTest, KidPlaysJumpsForLongHopsAndAlternatesRunsForShortOnes) {
     Ball* kid = MakeBall(GameResources::kKidTemplate);
     ASSERT_TRUE(kid->animator);
 
-    Block* far = MakeTile({0, gm->noteInitialPos.y, 7.0f});  // 1 s
+    Block* far = MakeTile({0, gm->track.noteInitialPos.y, 7.0f});  // 1 s
     kid->JumpTo(far);
     EXPECT_EQ(kid->currentAnimation(), "jump3");
     EXPECT_EQ(kid->animator->currentState(), "jump3");
@@ -253,7 +253,7 @@ TEST_F(BallTest, KidPlaysJumpsForLongHopsAndAlternatesRunsForShortOnes) {
     float z = kid->transform()->localPosition().z;
     for (const char* name : expected) {
         z += 3.5f;  // 0.5 s: not a jump
-        Block* tile = MakeTile({0, gm->noteInitialPos.y, z});
+        Block* tile = MakeTile({0, gm->track.noteInitialPos.y, z});
         kid->JumpTo(tile);
         EXPECT_EQ(kid->currentAnimation(), name);
         EXPECT_NEAR(kid->animationSpeed(), 1.0f / kid->jumpTime, 1e-4f);
@@ -318,7 +318,7 @@ TEST_F(BallTest, FlightFarDownTheTrackDoesNotDrift) {
     double expected = 1500.0;
     for (int hop = 0; hop < 80; ++hop) {
         const float from = t->localPosition().z;
-        Block* tile = MakeTile({0.0f, gm->noteInitialPos.y, from + 3.5f});
+        Block* tile = MakeTile({0.0f, gm->track.noteInitialPos.y, from + 3.5f});
         tile->InitBlock(NoteType::Normal, GameManager::ColorType::Blue, 0, 0, false, 0);
         ball->JumpTo(tile);
         while (ball->isJump) Step();

@@ -22,6 +22,7 @@
 #include "Records/GameSceneEvent.h"
 #include "Run/RunRandom.h"
 #include "Records/SongData.h"
+#include "Support/LandingWatcher.h"
 #include "Support/RunEventCounter.h"
 #include "Support/TestSupport.h"
 
@@ -82,7 +83,7 @@ protected:
         RunRandom::Seed(7);
         Engine::SceneObject* o = Engine::SceneObject::Create("GameManager");
         gm = o->AddComponent<GameManager>();
-        gm->pathLookup = [this](const std::string& title) -> std::optional<PathData> {
+        gm->track.pathLookup = [this](const std::string& title) -> std::optional<PathData> {
             if (title != pattern.Title) return std::nullopt;
             return pattern;
         };
@@ -113,35 +114,36 @@ protected:
     // Chart, start tile, lead-in tiles and ball, as a run's set-up lays them out.
     void StartRun(const std::vector<std::string>& notes) {
         WriteChart(Chart(notes));
-        gm->createNoteCount = 20;
-        gm->currentColor = GameManager::ColorType::Blue;
+        gm->track.createNoteCount = 20;
+        gm->track.currentColor = GameManager::ColorType::Blue;
         gm->SetNoteList(&song, 0);
     }
 
     // Places the next chart note, as the run's per-frame update does.
     Block* PlaceNext() {
-        size_t before = gm->normalBlocks.size();
+        size_t before = gm->track.normalBlocks.size();
         gm->CreateNote();
-        ++gm->noteTimeIndex;
-        return gm->normalBlocks.size() > before ? gm->normalBlocks.back().get() : nullptr;
+        ++gm->track.noteTimeIndex;
+        return gm->track.normalBlocks.size() > before ? gm->track.normalBlocks.back().get() : nullptr;
     }
 
     Block* MakeTile(Engine::Vector3 at, const char* path = GameResources::kBlockTemplate) {
-        Engine::SceneObject* o = Engine::Resources::Instantiate(path, gm->noteVector.get());
+        Engine::SceneObject* o = Engine::Resources::Instantiate(path, gm->track.noteVector.get());
         o->transform()->setLocalPosition(at);
         return o->GetComponent<Block>();
     }
 
     Ball* MakeBall(const char* path = GameResources::kBallTemplate, float x = 0.0f) {
-        Engine::SceneObject* o = Engine::Resources::Instantiate(path, gm->noteVector.get());
-        o->transform()->setLocalPosition({x, gm->noteInitialPos.y + GameManager::ballHigh, 0});
+        Engine::SceneObject* o = Engine::Resources::Instantiate(path, gm->track.noteVector.get());
+        o->transform()->setLocalPosition({x, gm->track.noteInitialPos.y + GameManager::ballHigh, 0});
         Ball* b = o->GetComponent<Ball>();
-        b->Init(gm->GameSpeed, 1001);
+        b->Init(gm->track.GameSpeed, 1001);
         gm->BallObj = b;
         return b;
     }
 
     GameManager* gm = nullptr;
+    rhtest::LandingWatcher landing;  // the run's landings, as a listener sees them
     PathData pattern;
     SongData song;
 };

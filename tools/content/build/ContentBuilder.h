@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Records/ContentAddress.h"
 #include "build/ContentSource.h"
 #include "build/SongList.h"
 
@@ -27,7 +28,7 @@ public:
         std::string sourceDir;
         std::string resourcesOut;  // empty: not written
         std::string serverOut;     // empty: not written
-        std::string baseUrl = "http://127.0.0.1:8750";
+        std::string baseUrl = ContentAddress::DefaultServer();
         std::string appVersion = "0.1.0";
         std::string cacheDir;  // renders kept between builds; empty: none
         std::string salt;

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+namespace Engine {
+class AudioSource;
+class MusicClock;
+}  // namespace Engine
+
+// The run's music-synced clock. While the level's music plays the run advances by the music's
+// own clock (position delta / pitch, as the player hears it: minus the output latency and the
+// player's audio offset), otherwise by the frame time.
+//
+// It steps once per frame, at the start of the run controller's Update, which runs before the
+// ball's, the tiles' and the camera's updates of the same frame; everything that moves with the
+// run reads that frame's Delta().
+class RunClock {
+public:
+    // Follows `music` from now on (the run controller's music source, once it exists).
+    void Bind(Engine::AudioSource* music);
+    // The frame's step. `playing`: a run is in play (the music only counts while it is).
+    void Advance(Engine::AudioSource* music, bool playing);
+    // Seconds the run advances this frame.
+    float Delta() const { return delta_; }
+    // Position of `music` as the player hears it, seconds of the clip.
+    double HeardMusicTime(Engine::AudioSource* music);
+    // The clock has been set to `clipSeconds` (a start, a seek, a loop).
+    void Reset(double clipSeconds);
+    // A new run: nothing advanced yet, no music position taken.
+    void Restart();
+    // The music (re)starts: the player's audio offset is read again and the clock follows it.
+    void MusicStarted(Engine::AudioSource* music, int audioOffsetMs);
+    // Seconds advanced since the run's set-up.
+    double PlayTime() const { return playTime_; }
+
+private:
+    Engine::MusicClock& ClockOf(Engine::AudioSource* music);
+
+    std::shared_ptr<Engine::MusicClock> musicClock_;
+    int audioOffsetMs_ = 0;
+    float delta_ = 0.0f;
+    double base_ = 0.0;  // heard music position at the last step
+    bool haveBase_ = false;
+    double playTime_ = 0.0;
+};
