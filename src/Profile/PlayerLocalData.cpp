@@ -31,10 +31,10 @@ void PlayerLocalData::InitData() {
         playerFinishSongCount_ = 0;
         return;
     }
-    coin_ = std::max(0, PlayerPrefs::GetInt(PrefKeys::PlayerCoin, 0));
-    playerStar_ = PlayerPrefs::GetInt(PrefKeys::PlayerStar, 0);
-    bgmVolume_ = PlayerPrefs::GetFloat(PrefKeys::PlayerBgmVolume, 0.0f);
-    soundsVolume_ = PlayerPrefs::GetFloat(PrefKeys::PlayerSoundsVolume, 0.0f);
+    coin_.Set(std::max(0, PlayerPrefs::GetInt(PrefKeys::PlayerCoin, 0)));
+    playerStar_.Set(PlayerPrefs::GetInt(PrefKeys::PlayerStar, 0));
+    bgmVolume_.Set(PlayerPrefs::GetFloat(PrefKeys::PlayerBgmVolume, 0.0f));
+    soundsVolume_.Set(PlayerPrefs::GetFloat(PrefKeys::PlayerSoundsVolume, 0.0f));
     vibration_ = PlayerPrefs::GetInt(PrefKeys::PlayerVibration, 0);
     sensitivity_ = PlayerPrefs::GetFloat(PrefKeys::PlayerSensitivity, 0.0f);
     isFirstPlay_ = PlayerPrefs::GetInt(PrefKeys::PlayerIsFirstPlay, 0) != 0;
@@ -44,20 +44,21 @@ void PlayerLocalData::InitData() {
 }
 
 void PlayerLocalData::SetCoin(int v) {
-    coin_ = std::max(0, v);
-    PlayerPrefs::SetInt(PrefKeys::PlayerCoin, coin_);
+    const int coins = std::max(0, v);
+    PlayerPrefs::SetInt(PrefKeys::PlayerCoin, coins);
+    coin_.Set(coins);
 }
 void PlayerLocalData::SetPlayerStar(int v) {
-    playerStar_ = v;
     PlayerPrefs::SetInt(PrefKeys::PlayerStar, v);
+    playerStar_.Set(v);
 }
 void PlayerLocalData::SetBgmVolume(float v) {
-    bgmVolume_ = v;
     PlayerPrefs::SetFloat(PrefKeys::PlayerBgmVolume, v);
+    bgmVolume_.Set(v);
 }
 void PlayerLocalData::SetSoundsVolume(float v) {
-    soundsVolume_ = v;
     PlayerPrefs::SetFloat(PrefKeys::PlayerSoundsVolume, v);
+    soundsVolume_.Set(v);
 }
 void PlayerLocalData::SetVibration(int v) {
     vibration_ = v;

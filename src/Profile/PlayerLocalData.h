@@ -5,6 +5,7 @@
 
 #include "Engine/Core/DateTime.h"
 #include "Profile/QualityLevel.h"
+#include "Records/ObservableValue.h"
 
 class SongData;
 
@@ -15,14 +16,21 @@ public:
     static void InitData();
 
     // Cached properties.
-    static int Coin() { return coin_; }
+    static int Coin() { return coin_.Get(); }
     static void SetCoin(int v);  // never below 0
-    static int PlayerStar() { return playerStar_; }
+    static int PlayerStar() { return playerStar_.Get(); }
     static void SetPlayerStar(int v);
-    static float BgmVolume() { return bgmVolume_; }
+    static float BgmVolume() { return bgmVolume_.Get(); }
     static void SetBgmVolume(float v);
-    static float SoundsVolume() { return soundsVolume_; }
+    static float SoundsVolume() { return soundsVolume_.Get(); }
     static void SetSoundsVolume(float v);
+
+    // The values screens show, to bind to: each tells its readers when it changes (after the
+    // store holds the new value). Set them through the setters above.
+    static ObservableValue<int>& CoinValue() { return coin_; }
+    static ObservableValue<int>& PlayerStarValue() { return playerStar_; }
+    static ObservableValue<float>& BgmVolumeValue() { return bgmVolume_; }
+    static ObservableValue<float>& SoundsVolumeValue() { return soundsVolume_; }
     static int Vibration() { return vibration_; }
     static void SetVibration(int v);
     static float Sensitivity() { return sensitivity_; }
@@ -76,10 +84,10 @@ public:
     static void SetQuality(QualityLevel level);
 
 private:
-    static inline int coin_ = 0;
-    static inline int playerStar_ = 0;
-    static inline float bgmVolume_ = 0.0f;
-    static inline float soundsVolume_ = 0.0f;
+    static inline ObservableValue<int> coin_{0};
+    static inline ObservableValue<int> playerStar_{0};
+    static inline ObservableValue<float> bgmVolume_{0.0f};
+    static inline ObservableValue<float> soundsVolume_{0.0f};
     static inline int vibration_ = 0;
     static inline float sensitivity_ = 0.0f;
     static inline bool isFirstPlay_ = false;

@@ -1,6 +1,7 @@
 #include "Run/GameResources.h"
 
 #include "Engine/Core/Log.h"
+#include "Art/ColorScheme.h"
 #include "Art/RunArtwork.h"
 #include "Art/RunTemplates.h"
 #include "Art/SceneArtwork.h"
@@ -18,8 +19,8 @@ GameResources::GameResources() {
     }
     for (int g = 0; g < 2; ++g)
         for (int c = 0; c < 3; ++c) {
-            blockColor.longBlockTexts[c + 3 * g] = RunArtwork::LongTileTexture(c, g);
-            blockColor.shadowColors[c + 3 * g] = RunArtwork::ShadowColor(c, g);
+            blockColor.longBlockTexts[ColorScheme::Index(c, g)] = RunArtwork::LongTileTexture(c, g);
+            blockColor.shadowColors[ColorScheme::Index(c, g)] = RunArtwork::ShadowColor(c, g);
         }
     ballColors.resize(kBallSkinCount);
     for (int s = 0; s < kBallSkinCount; ++s) {
@@ -29,7 +30,7 @@ GameResources::GameResources() {
             bc.colorsGroup2[c] = RunArtwork::BallTexture(s, c, 1);
         }
         for (int g = 0; g < 2; ++g)
-            for (int c = 0; c < 3; ++c) bc.emissionColor[c + 3 * g] = RunArtwork::BallEmission(s, c, g);
+            for (int c = 0; c < 3; ++c) bc.emissionColor[ColorScheme::Index(c, g)] = RunArtwork::BallEmission(s, c, g);
     }
     starMesh = RunTemplates::StarMesh();
     crownMesh = RunArtwork::CrownMesh();

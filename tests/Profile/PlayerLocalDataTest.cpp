@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Engine/Core/DateTime.h"
+#include "Engine/Core/SceneObject.h"
 #include "Engine/Storage/PlayerPrefs.h"
 #include "Profile/PlayerLocalData.h"
 #include "Records/PrefKeys.h"
@@ -126,6 +129,39 @@ TEST_F(PlayerLocalDataTest, CompositeKeysKeepTheirLetters) {
     EXPECT_EQ(PrefKeys::LevelStar(3012), "3012LevelStar");
     EXPECT_EQ(PrefKeys::DailySongAcieveMent(1), "DailySongAcieveMent1");
     EXPECT_EQ(PrefKeys::AppIsNew("com.maker.app"), "appIsNewcom.maker.app");
+}
+
+TEST_F(PlayerLocalDataTest, ShownValuesTellTheirReadersOnceTheStoreHoldsTheChange) {
+    PlayerLocalData::InitData();
+    class Screen : public Engine::Component {};
+    Engine::Ref<Engine::Component> screen(Engine::SceneObject::Create("screen")->AddComponent<Screen>());
+    std::vector<int> coins;
+    std::vector<float> music;
+    int storedWhenTold = -1;
+    PlayerLocalData::CoinValue().Subscribe(screen, [&](const int& v) {
+        coins.push_back(v);
+        storedWhenTold = PlayerPrefs::GetInt("PlayerCoin", -1);
+    });
+    PlayerLocalData::BgmVolumeValue().Subscribe(screen, [&](const float& v) { music.push_back(v); }, false);
+    PlayerLocalData::SetCoin(120);
+    PlayerLocalData::SetCoin(-5);   // never below 0
+    PlayerLocalData::SetCoin(0);    // no change: no word
+    PlayerLocalData::SetBgmVolume(0.8f);
+    EXPECT_EQ(coins, (std::vector<int>{0, 120, 0}));
+    EXPECT_EQ(storedWhenTold, 0);
+    EXPECT_EQ(music, (std::vector<float>{0.8f}));
+
+    int stars = -1;
+    PlayerLocalData::PlayerStarValue().Subscribe(screen, [&](const int& v) { stars = v; }, false);
+    PlayerLocalData::SetPlayerStar(7);
+    EXPECT_EQ(stars, 7);
+    float sounds = -1;
+    PlayerLocalData::SoundsVolumeValue().Subscribe(screen, [&](const float& v) { sounds = v; });
+    EXPECT_FLOAT_EQ(sounds, 0.5f);
+    PlayerLocalData::SoundsVolumeValue().Unsubscribe(screen.get());
+    PlayerLocalData::CoinValue().Unsubscribe(screen.get());
+    PlayerLocalData::BgmVolumeValue().Unsubscribe(screen.get());
+    PlayerLocalData::PlayerStarValue().Unsubscribe(screen.get());
 }
 
 }  // namespace
