@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/App.h"
@@ -23,6 +21,7 @@
 #include "Records/Judgement.h"
 #include "Records/RunEvent.h"
 #include "Records/SongData.h"
+#include "Run/RunReport.h"
 #include "Run/TouchLogic.h"
 
 namespace {
@@ -47,22 +46,6 @@ const char* KindName(NoteType t) {
     return "Normal";
 }
 
-std::string Escape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -239,36 +222,36 @@ std::string AutoPilot::ReportJson() const {
         maxLag = std::max(maxLag, l.frameLagMs);
     }
     const double n = landings.empty() ? 1.0 : static_cast<double>(landings.size());
-    std::ostringstream o;
-    o.setf(std::ios::fixed);
-    o.precision(3);
-    o << "{\n";
-    o << "  \"song\": \"" << Escape(gm && gm->CurrentSong ? gm->CurrentSong->SongName : "") << "\",\n";
-    o << "  \"kind\": \"" << Escape(gm ? gm->CurSongDiff : "") << "\",\n";
-    o << "  \"score\": " << (gm ? gm->Score : 0) << ",\n";
-    o << "  \"stars\": " << (gm ? gm->Star : 0) << ",\n";
-    o << "  \"crowns\": " << (gm ? gm->Crown : 0) << ",\n";
-    o << "  \"extraCoins\": " << (gm ? gm->ExtraCoinNum : 0) << ",\n";
-    o << "  \"fullCombo\": " << (gm && gm->IsFullCombo ? "true" : "false") << ",\n";
-    o << "  \"landingCount\": " << landings.size() << ",\n";
-    o << "  \"perfect\": " << perfect << ",\n";
-    o << "  \"cool\": " << cool << ",\n";
-    o << "  \"deaths\": " << deaths << ",\n";
-    o << "  \"meanErrorMs\": " << sum / n << ",\n";
-    o << "  \"meanAbsErrorMs\": " << sumAbs / n << ",\n";
-    o << "  \"maxAbsErrorMs\": " << maxAbs << ",\n";
-    o << "  \"meanFrameLagMs\": " << sumLag / n << ",\n";
-    o << "  \"maxFrameLagMs\": " << maxLag << ",\n";
-    o << "  \"landings\": [";
-    for (size_t i = 0; i < landings.size(); ++i) {
-        const Landing& l = landings[i];
-        o << (i ? ",\n    " : "\n    ") << "{\"noteTimeMs\": " << l.noteTimeMs << ", \"loop\": " << l.loop
-          << ", \"kind\": \"" << l.kind << "\", \"judgement\": \"" << (l.judgement == Judgement::Perfect ? "perfect" : "cool")
-          << "\", \"lateral\": " << l.lateral << ", \"musicMinusNoteMs\": " << l.errorMs
-          << ", \"frameLagMs\": " << l.frameLagMs << "}";
+    RunReport::Document doc;
+    doc["song"] = gm && gm->CurrentSong ? gm->CurrentSong->SongName : "";
+    doc["kind"] = gm ? gm->CurSongDiff : "";
+    doc["score"] = gm ? gm->Score : 0;
+    doc["stars"] = gm ? gm->Star : 0;
+    doc["crowns"] = gm ? gm->Crown : 0;
+    doc["extraCoins"] = gm ? gm->ExtraCoinNum : 0;
+    doc["fullCombo"] = gm && gm->IsFullCombo;
+    doc["landingCount"] = landings.size();
+    doc["perfect"] = perfect;
+    doc["cool"] = cool;
+    doc["deaths"] = deaths;
+    doc["meanErrorMs"] = sum / n;
+    doc["meanAbsErrorMs"] = sumAbs / n;
+    doc["maxAbsErrorMs"] = maxAbs;
+    doc["meanFrameLagMs"] = sumLag / n;
+    doc["maxFrameLagMs"] = maxLag;
+    doc["landings"] = RunReport::Document::array();
+    for (const Landing& l : landings) {
+        RunReport::Document entry;
+        entry["noteTimeMs"] = l.noteTimeMs;
+        entry["loop"] = l.loop;
+        entry["kind"] = l.kind;
+        entry["judgement"] = l.judgement == Judgement::Perfect ? "perfect" : "cool";
+        entry["lateral"] = static_cast<double>(l.lateral);
+        entry["musicMinusNoteMs"] = l.errorMs;
+        entry["frameLagMs"] = l.frameLagMs;
+        doc["landings"].push_back(std::move(entry));
     }
-    o << (landings.empty() ? "]\n" : "\n  ]\n") << "}\n";
-    return o.str();
+    return RunReport::Write(doc);
 }
 
 bool AutoPilot::WriteReport(const std::string& path) const {
