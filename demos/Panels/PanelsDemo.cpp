@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "Art/PanelArt.h"
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/Sprite.h"
 #include "Engine/Render/Texture.h"
@@ -15,7 +16,6 @@
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
 #include "Panel/MyButton.h"
-#include "Art/PanelArt.h"
 #include "Panel/UIBase.h"
 
 using Engine::Color;

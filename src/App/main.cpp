@@ -5,18 +5,18 @@
 
 #include "App/Bootstrap.h"
 #include "App/CommandLine.h"
-#include "Catalogue/DataManager.h"
-#include "Records/SongData.h"
 #include "App/GameScene.h"
 #include "App/LevelStarter.h"
-#include "Run/RunFittings.h"
+#include "Catalogue/DataManager.h"
 #include "Engine/Core/App.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Platform/Headless/HeadlessPlatform.h"
-#include "Engine/Render/RenderSystem.h"
 #include "Engine/Platform/Sdl/SdlPlatform.h"
+#include "Engine/Render/RenderSystem.h"
+#include "Records/SongData.h"
+#include "Run/RunFittings.h"
 #include "demos/Panels/PanelsDemo.h"
 
 int main(int argc, char** argv) {

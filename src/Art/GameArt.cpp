@@ -27,7 +27,8 @@ GameArt::TemplateList GameArt::Templates(const ArtFittings& fittings) {
 }
 
 void GameArt::Register(const ArtFittings& fittings) {
-    for (auto& [path, builder] : Templates(fittings)) Engine::Resources::RegisterTemplate(path, std::move(builder));
+    for (auto& [path, builder] : Templates(fittings))
+        Engine::Resources::RegisterTemplate(path, std::move(builder));
     for (const auto& figure : SkeletonFigures::All()) Engine::SkeletonData::Register(figure->name(), figure);
 }
 

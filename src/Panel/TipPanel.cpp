@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "Art/PanelArt.h"
 #include "Engine/Core/Time.h"
 #include "Engine/Resources/Resources.h"
 #include "Engine/UI/CanvasGroup.h"
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
-#include "Art/PanelArt.h"
 #include "Panel/UIManager.h"
 
 using Engine::RectTransform;

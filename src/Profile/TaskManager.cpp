@@ -15,10 +15,10 @@
 #include "Engine/Resources/Resources.h"
 #include "Engine/Storage/PlayerPrefs.h"
 #include "Profile/PlayerLocalData.h"
-#include "Records/PrefKeys.h"
-#include "Records/ProfileDate.h"
 #include "Records/EventManager.h"
 #include "Records/MainSceneEvent.h"
+#include "Records/PrefKeys.h"
+#include "Records/ProfileDate.h"
 #include "Records/RecordTexts.h"
 
 using Engine::DateTime;

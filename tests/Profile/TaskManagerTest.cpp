@@ -14,11 +14,11 @@
 #include "Engine/Resources/Resources.h"
 #include "Engine/Storage/PlayerPrefs.h"
 #include "Profile/PlayerLocalData.h"
-#include "Records/PrefKeys.h"
-#include "Records/ProfileDate.h"
 #include "Profile/TaskManager.h"
 #include "Records/EventManager.h"
 #include "Records/MainSceneEvent.h"
+#include "Records/PrefKeys.h"
+#include "Records/ProfileDate.h"
 #include "Support/TestSupport.h"
 
 using Engine::DateTime;

@@ -51,7 +51,9 @@ App& App::Current() {
     return *g_current;
 }
 
-bool App::Exists() { return g_current != nullptr; }
+bool App::Exists() {
+    return g_current != nullptr;
+}
 
 bool App::IsMainThread() {
     const std::thread::id main = g_mainThread.load();

@@ -79,7 +79,8 @@ TEST_F(LifecycleTest, CreatedDuringUpdateStartsNextFrameBeforeItsFirstUpdate) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"a.Update", "b.Awake", "b.OnEnable", "a.LateUpdate"}));
     g_log.clear();
     Step();
-    EXPECT_EQ(g_log, (std::vector<std::string>{"b.Start", "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"b.Start", "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, DestroyedMidFrameStillFinishesTheFrameThenIsGone) {
