@@ -510,6 +510,21 @@ void GameManager::ClearNote() {
     fakeBlockList.clear();
     longBlockList.clear();
     notePool.clear();
+    retiredFakes_ = retiredLongs_ = 0;
+}
+
+void GameManager::RetireTilesBehind(float z) {
+    // Both lists are in placement order, so along +z: only their fronts need looking at.
+    auto retire = [z](std::vector<Engine::Ref<Block>>& list, size_t& next) {
+        for (; next < list.size(); ++next) {
+            const Engine::Ref<Block>& b = list[next];
+            if (!b) continue;
+            if (b->transform()->position().z >= z) break;
+            b->gameObject()->SetActive(false);
+        }
+    };
+    retire(fakeBlockList, retiredFakes_);
+    retire(longBlockList, retiredLongs_);
 }
 
 void GameManager::RecycleBlock(int landedIndex) {
@@ -530,6 +545,7 @@ void GameManager::ResetTrackForRevive() {
     for (const Engine::Ref<Block>& b : fakeBlockList)
         if (b) Engine::Destroy(b->gameObject());
     fakeBlockList.clear();
+    retiredFakes_ = 0;
 }
 
 // ------------------------------------------------------------------------------------------
@@ -747,6 +763,7 @@ void GameManager::PlayStep() {
         if (feverProgressBar) feverProgressBar->setFillAmount(feverTime / feverDurationTime);
         if (feverTime <= 0.0f) ExitFever();
     }
+    if (mainCamera) RetireTilesBehind(mainCamera->transform()->position().z - retireBehindCamera);
     // One tile per frame, so tiles exist up to four places ahead of the ball's target.
     if (noteTimeIndex < static_cast<int>(noteList.size()) && noteTimeIndex <= jumpIndex + 1) {
         CreateNote();

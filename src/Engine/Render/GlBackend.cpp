@@ -475,7 +475,8 @@ void GlBackend::DrawCamera(const RenderView& view, const ClearState& clear, cons
         // Additive colours fade out into the fog rather than towards the fog colour.
         Color fogColor = blend == 2 ? Color(0, 0, 0, 0) : light.fogColor;
         glUniform4f(prog->fogColor, fogColor.r, fogColor.g, fogColor.b, 1);
-        Vector2 ts = mat->GetTextureScale("_BaseMap"), to = mat->GetTextureOffset("_BaseMap");
+        Vector2 ts = mat->GetTextureScale(ShaderProperty::BaseMap()),
+                to = mat->GetTextureOffset(ShaderProperty::BaseMap());
         glUniform4f(prog->uvRect, it.uvRect.x * ts.x + to.x, it.uvRect.y * ts.y + to.y, it.uvRect.z * ts.x,
                     it.uvRect.w * ts.y);
         glBindTexture(GL_TEXTURE_2D, TextureFor(it.texture ? it.texture : mat->mainTexture()));

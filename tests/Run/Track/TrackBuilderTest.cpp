@@ -484,3 +484,34 @@ TEST_F(TrackBuilderTest, AutoPlayedRunPlacesAheadAndLandsOnEveryTile) {
     // Each landing fell on its note's time: the ball is at the last tile's z.
     EXPECT_NEAR(landedZ, Z(gm->normalBlocks.back().get()), 0.2f);
 }
+
+TEST_F(TrackBuilderTest, DecoysAndColourTilesFarBehindTheCameraAreRetired) {
+    std::vector<std::string> notes;
+    for (int i = 0; i < 120; ++i) notes.push_back(Note(1500 + 250 * i));
+    StartRun(notes);
+    ASSERT_TRUE(gm->mainCamera) << "the run's camera decides what can still be seen";
+    gm->isAutoPlay = true;
+    gm->IsPlay = true;
+    gm->JumpNext();
+    for (int frame = 0; frame < 60 * 40 && gm->jumpIndex < 123; ++frame) Step(1);
+    ASSERT_EQ(gm->jumpIndex, 123);
+    const float cameraZ = gm->mainCamera->transform()->position().z;
+    int retired = 0, standing = 0;
+    for (auto* list : {&gm->fakeBlockList, &gm->longBlockList})
+        for (const auto& b : *list) {
+            ASSERT_TRUE(b) << "retired tiles stay until the track is cleared";
+            const float z = b->transform()->position().z;
+            if (z < cameraZ - GameManager::retireBehindCamera - 0.5f) {
+                EXPECT_FALSE(b->gameObject()->activeSelf()) << "tile at z " << z;
+                ++retired;
+            } else if (z >= cameraZ) {
+                EXPECT_TRUE(b->gameObject()->activeSelf()) << "tile at z " << z << " can be seen";
+                ++standing;
+            }
+        }
+    EXPECT_GT(retired, 100);
+    EXPECT_GT(standing, 0);
+    gm->ClearNote();
+    Step(1);
+    EXPECT_TRUE(gm->fakeBlockList.empty());
+}
