@@ -124,7 +124,7 @@ Figures PlayChart(int notes) {
             }
         };
         const int endLanding = std::max(200, notes - 10);  // before the builder runs out of notes
-        Window at1000{800, 1000}, atEnd{endLanding - 200, endLanding};
+        Window at1000{800, 1000, 0, 0, {}}, atEnd{endLanding - 200, endLanding, 0, 0, {}};
         using Clock = std::chrono::steady_clock;
         auto t0 = Clock::now();
         while (gm->jumpIndex < last && f.frames < limit) {
