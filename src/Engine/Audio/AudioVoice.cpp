@@ -416,11 +416,13 @@ void AudioVoice::WriteHistory(const float* stereo, int frames) {
         w += n - ring.frames;
         n = ring.frames;
     }
-    for (size_t i = 0; i < n; ++i, ++w) {
-        const size_t at = static_cast<size_t>(w % ring.frames) * 2;
-        ring.data[at].store(stereo ? stereo[2 * i] : 0.0f, std::memory_order_relaxed);
-        ring.data[at + 1].store(stereo ? stereo[2 * i + 1] : 0.0f, std::memory_order_relaxed);
+    size_t at = static_cast<size_t>(w % ring.frames);
+    for (size_t i = 0; i < n; ++i) {
+        ring.data[2 * at].store(stereo ? stereo[2 * i] : 0.0f, std::memory_order_relaxed);
+        ring.data[2 * at + 1].store(stereo ? stereo[2 * i + 1] : 0.0f, std::memory_order_relaxed);
+        if (++at == ring.frames) at = 0;
     }
+    w += n;
     written_.store(w, std::memory_order_release);
 }
 
@@ -433,11 +435,12 @@ void AudioVoice::CopyHistory(int channel, std::span<float> out) const {
         const uint64_t w = written_.load(std::memory_order_acquire);
         const size_t have = static_cast<size_t>(std::min<uint64_t>({w, ring->frames, n}));
         std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n - have), 0.0f);
-        for (size_t i = 0; i < have; ++i) {
-            const uint64_t frame = w - have + i;
-            out[n - have + i] =
-                ring->data[static_cast<size_t>(frame % ring->frames) * 2 + static_cast<size_t>(channel)].load(
-                    std::memory_order_relaxed);
+        size_t at = static_cast<size_t>((w - have) % ring->frames) * 2 + static_cast<size_t>(channel);
+        const size_t wrap = ring->frames * 2;
+        for (size_t i = n - have; i < n; ++i) {
+            out[i] = ring->data[at].load(std::memory_order_relaxed);
+            at += 2;
+            if (at >= wrap) at -= wrap;
         }
         std::atomic_thread_fence(std::memory_order_acquire);
         const uint64_t after = written_.load(std::memory_order_relaxed);
