@@ -125,6 +125,7 @@ std::unique_ptr<GlBackend> GlBackend::Create(GraphicsSurface& surface) {
     }
     std::unique_ptr<GlBackend> b(new GlBackend(surface.isGles()));
     if (!b->Init()) return nullptr;
+    b->WarmUp();
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     Log::Info("Render", "GL ", version ? version : "?", " on ", renderer ? renderer : "?");
@@ -402,6 +403,43 @@ void GlBackend::SetCull(bool on, bool mirrored) {
     }
     glEnable(GL_CULL_FACE);
     glFrontFace(mirrored ? GL_CCW : GL_CW);
+}
+
+void GlBackend::WarmUp() {
+    auto mesh = Mesh::Box();
+    std::vector<std::shared_ptr<Material>> mats;
+    for (const char* shader : {"Lit", "Unlit", "Particles", "Sprites"}) {
+        for (BlendMode blend : {BlendMode::Opaque, BlendMode::Alpha, BlendMode::Additive})
+            for (bool twoSided : {false, true}) {
+                auto m = Material::Create(shader);
+                m->blendMode = blend;
+                m->doubleSided = twoSided;
+                mats.push_back(m);
+            }
+    }
+    std::vector<DrawItem> items;
+    for (auto& m : mats) {
+        DrawItem it;
+        it.mesh = mesh.get();
+        it.material = m.get();
+        items.push_back(it);
+    }
+    RenderView view;
+    view.pixelRect = {0, 0, 1, 1};
+    ClearState clear;
+    clear.color = clear.depth = true;
+    BeginFrame(1, 1);
+    DrawCamera(view, clear, LightingState{}, items);
+    UIDrawList ui;
+    const Vector2 pos[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    const Vector2 uv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    ui.AddQuad(white_, pos, uv, Color::white());
+    ui.AddQuad(white_, pos, uv, Color::white(), true, {0, 0, 1, 1});
+    ui.AddQuad(white_, pos, uv, Color::white(), false, {}, true);
+    DrawUI({&ui}, 1, 1);
+    glFinish();
+    // The box's GPU copy goes with the next sweep; the frame's first clear hides the rest.
+    dynamicVertices_ = 0;
 }
 
 void GlBackend::BeginFrame(int width, int height) {

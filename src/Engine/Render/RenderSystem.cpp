@@ -1,7 +1,10 @@
 #include "Engine/Render/RenderSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "Engine/Core/Application.h"
@@ -46,11 +49,18 @@ struct Frustum {
     }
 };
 
+double MsSinceLoaded() {
+    return Application::msSinceLaunch();
+}
+
 // Everything from AlphaTest up to Transparent is drawn as opaque.
 constexpr int kFirstSortedQueue = 2501;
 }  // namespace
 
-RenderSystem::RenderSystem() = default;
+RenderSystem::RenderSystem() {
+    const char* t = std::getenv("RHYTHMORA_STARTUP_TRACE");
+    trace_.on = t && std::strcmp(t, "0") != 0;
+}
 
 RenderSystem::~RenderSystem() {
     for (Renderer* r : renderers_)
@@ -169,7 +179,12 @@ void RenderSystem::TryStartBackend() {
     Platform& p = App::Current().platform();
     if (p.headless()) return;
     if (auto* surface = dynamic_cast<GraphicsSurface*>(&p)) {
+        surface_ = surface;
+        const double t0 = MsSinceLoaded();
         backend_ = GlBackend::Create(*surface);
+        if (trace_.on)
+            Log::Info("Startup", "GL backend ready at ", MsSinceLoaded(), " ms (", MsSinceLoaded() - t0,
+                      " ms)");
         if (!backend_) Log::Error("Render", "no GL drawing on this machine; frames are built but not drawn");
     }
 }
@@ -199,6 +214,27 @@ LightingState RenderSystem::CurrentLighting() const {
     s.fogStart = RenderSettings::fogStartDistance;
     s.fogEnd = RenderSettings::fogEndDistance;
     return s;
+}
+
+void RenderSystem::TraceStartup() {
+    if (!backend_ || (trace_.contentSeen && trace_.sceneSeen)) return;
+    // Read back what is about to be presented; only while tracing, it costs a few milliseconds.
+    PixelBuffer img;
+    backend_->ReadPixels(img);
+    bool content = false;
+    for (size_t i = 0; i + 3 < img.rgba.size() && !content; i += 4)
+        content = img.rgba[i] > 8 || img.rgba[i + 1] > 8 || img.rgba[i + 2] > 8;
+    const double ms = MsSinceLoaded();
+    Log::Info("Startup", "frame ", frame_, " drawn at ", ms, " ms (", trace_.renderMs,
+              " ms of drawing): ", content ? "" : "black, ", stats_.drawCalls, " scene items");
+    if (content && !trace_.contentSeen) {
+        trace_.contentSeen = true;
+        Log::Info("Startup", "first frame with anything on it: frame ", frame_, " at ", ms, " ms");
+    }
+    if (content && stats_.drawCalls > 0 && !trace_.sceneSeen) {
+        trace_.sceneSeen = true;
+        Log::Info("Startup", "first frame of the 3D scene: frame ", frame_, " at ", ms, " ms");
+    }
 }
 
 void RenderSystem::SortItems(const RenderView& view, std::vector<DrawItem>& items) {
@@ -242,6 +278,7 @@ void RenderSystem::SortItems(const RenderView& view, std::vector<DrawItem>& item
 }
 
 void RenderSystem::RenderFrame() {
+    const double frameStartMs = trace_.on ? MsSinceLoaded() : 0.0;
     TryStartBackend();
     stats_ = {};
     drawOrder_.clear();
@@ -327,6 +364,12 @@ void RenderSystem::RenderFrame() {
         backend_->DrawUI(lists, width, height);
         stats_.dynamicVertices = backend_->dynamicVertices();
     }
+    if (trace_.on) {
+        trace_.renderMs = MsSinceLoaded() - frameStartMs;
+        TraceStartup();
+    }
+    // Without GL nothing will ever be drawn: let the window show what it can.
+    if (surface_) surface_->FrameDrawn(!backend_ || stats_.drawCalls > 0 || stats_.uiCommands > 0);
 
     bool shotDue = false;
     for (const Shot& s : shots_) shotDue = shotDue || Time::unscaledTime + 1e-9 >= s.after;

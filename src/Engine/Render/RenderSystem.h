@@ -16,6 +16,7 @@ namespace Engine {
 class Renderer;
 class Camera;
 class Light;
+class GraphicsSurface;
 
 // The renderer: App::Current().GetSystem<RenderSystem>(). Works at FramePhase::Render.
 //
@@ -86,11 +87,13 @@ public:
 
 private:
     void TryStartBackend();
+    void TraceStartup();
     LightingState CurrentLighting() const;
     void SortItems(const RenderView& view, std::vector<DrawItem>& items);
     void CompactRemoved();
 
     std::unique_ptr<RenderBackend> backend_;
+    GraphicsSurface* surface_ = nullptr;
     bool backendTried_ = false;
     // Registration costs O(1) both ways: a renderer knows its slot, and removal moves the last
     // entry into it. During a frame a removed slot is only nulled and closed afterwards, so
@@ -132,6 +135,13 @@ private:
     std::vector<SortKey> keys_;
     std::vector<DrawItem> sorted_;
     std::vector<const UIDrawList*> uiLists_;
+    // RHYTHMORA_STARTUP_TRACE=1: when the first frame with anything on it and the first frame
+    // of the 3D scene were presented, from the process's start (logged once each).
+    struct StartupTrace {
+        bool on = false;
+        bool contentSeen = false, sceneSeen = false;
+        double renderMs = 0.0;
+    } trace_;
 };
 
 }  // namespace Engine
