@@ -8,6 +8,10 @@ namespace ContentTools {
 // ceiling, so the MP3 never clips.
 class Mastering {
 public:
+    // The catalogue's loudness (EBU R128 integrated): every song, ours and players' own, plays
+    // at it.
+    static constexpr double kTargetLufs = -13.5;
+
     struct Settings {
         double targetRmsDb = -12.5;  // loudness of the loudest ten seconds, before limiting
         double ceilingDb = -1.2;     // room for the MP3 coder's overshoot

@@ -8,6 +8,7 @@
 #include "Support/TestSupport.h"
 #include "build/ContentBuilder.h"
 #include "charts/OnsetAnalysis.h"
+#include "import/OnsetAnalyzer.h"
 #include "synth/Mp3Reader.h"
 #include "synth/Rng.h"
 
