@@ -77,12 +77,13 @@ int ImportCommand::Run(const std::vector<std::string>& argv) {
     if (!r.ok) return Fail(r.error);
     const auto& an = r.song.analysis;
     const Chart chart = ChartGenerator::Generate(an.ToChartSource(), r.entry.difficulty);
-    std::printf("imported \"%s\" as song %d: %s, %.2f BPM, %zu onsets, %.1f s, %.1f LUFS -> %.1f LUFS "
-                "(%+.1f dB, true peak %.1f dBTP)%s; chart of %zu tiles at difficulty %d\n",
-                r.entry.title.c_str(), r.entry.id, r.song.format.c_str(), an.bpm, an.onsets.size(),
-                an.durationMs / 1000.0, r.song.inputLufs, r.song.outputLufs, r.song.gainDb, r.song.truePeakDb,
-                r.song.channelInverted ? ", one channel turned back the right way up" : "", chart.Tiles().size(),
-                r.entry.difficulty);
+    std::printf(
+        "imported \"%s\" as song %d: %s, %.2f BPM, %zu onsets, %.1f s, %.1f LUFS -> %.1f LUFS "
+        "(%+.1f dB, true peak %.1f dBTP)%s; chart of %zu tiles at difficulty %d\n",
+        r.entry.title.c_str(), r.entry.id, r.song.format.c_str(), an.bpm, an.onsets.size(),
+        an.durationMs / 1000.0, r.song.inputLufs, r.song.outputLufs, r.song.gainDb, r.song.truePeakDb,
+        r.song.channelInverted ? ", one channel turned back the right way up" : "", chart.Tiles().size(),
+        r.entry.difficulty);
     if (a.Has("--no-build")) return 0;
 
     ContentBuilder::Options o;

@@ -66,7 +66,8 @@ bool ParseSong(const json& o, SongEntry& s, std::string& error) {
         s.recipe.style = *st;
         uint64_t seed = 0;
         if (!Get(o, "seed", seed, true, error) || !Get(o, "bpm", s.recipe.bpm, true, error) ||
-            !Get(o, "length", s.recipe.lengthSeconds, true, error) || !Get(o, "key", s.recipe.key, false, error))
+            !Get(o, "length", s.recipe.lengthSeconds, true, error) ||
+            !Get(o, "key", s.recipe.key, false, error))
             return false;
         s.recipe.seed = seed;
         s.recipe.title = s.title;
@@ -253,7 +254,8 @@ bool ContentSource::Validate(std::string& error) const {
         for (char& c : folded)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         if (!titles.insert(folded).second) {
-            error = "the title \"" + s.title + "\" is used twice (titles that differ only in case name one file)";
+            error =
+                "the title \"" + s.title + "\" is used twice (titles that differ only in case name one file)";
             return false;
         }
         if (!patternTitles.count(s.pattern)) {

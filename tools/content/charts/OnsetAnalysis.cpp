@@ -70,48 +70,71 @@ ChartSource OnsetAnalysis::ToChartSource() const {
     src.endMs = std::max(0.0, durationMs - 100.0);
     src.calm = calm;
     src.drops = full;
+    src.capDensity = true;
     const double period = 60000.0 / bpm;
-    std::vector<double> strengths;
+    std::vector<double> strengths, lows;
     std::vector<double> pitches;
     for (const auto& o : onsets) {
         strengths.push_back(o.strength);
+        lows.push_back(o.low);
         if (o.pitch > 0) pitches.push_back(o.pitch);
     }
-    const double strong = Median(strengths);
+    auto quantile = [](std::vector<double> v, double q) {
+        if (v.empty()) return 0.0;
+        const size_t k = std::min(v.size() - 1, static_cast<size_t>(q * v.size()));
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+        return v[k];
+    };
+    const double strong = Median(strengths), weak = quantile(strengths, 0.4),
+                 rollStrong = quantile(strengths, 0.75);
+    const double lowStrong = quantile(lows, 0.6);
     for (size_t i = 0; i < onsets.size(); ++i) {
         const auto& o = onsets[i];
-        HopEvent h;
-        h.timeMs = o.ms;
+        const bool kick = o.low >= lowStrong && o.low > 0;
+        // Hops go on what a player hears as a hit: the weak ticks of a busy hi-hat are left to
+        // the music, as a composed chart leaves them.
         const double k = std::round((o.ms - firstBeatMs) / period);
         const double off = std::fabs(o.ms - (firstBeatMs + k * period));
+        const double k8 = std::round((o.ms - firstBeatMs) / (period / 2));
+        const bool onEighth = std::fabs(o.ms - (firstBeatMs + k8 * period / 2)) < 0.06 * period;
+        if (o.strength < (onEighth ? weak : strong) && !kick && o.pitch == 0) continue;
+        HopEvent h;
+        h.timeMs = o.ms;
         const bool onBeat = off < 0.06 * period;
-        const bool downbeat = onBeat && static_cast<long long>(k) % 4 == 0;
-        h.priority = 4 + (onBeat ? 3 : 0) + (downbeat ? 1 : 0) + (o.strength > strong ? 1 : 0);
+        const bool downbeat = onBeat && (static_cast<long long>(k) % 4 + 4) % 4 == 0;
+        h.priority =
+            3 + (onBeat ? 3 : 0) + (downbeat ? 1 : 0) + (o.strength > strong ? 1 : 0) + (kick ? 2 : 0);
         if (o.pitch > 0) {
             h.kind = HopKind::Lead;
             h.pitch = o.pitch;
-            h.lengthMs = i + 1 < onsets.size() ? onsets[i + 1].ms - o.ms : 0;
+            // A held note is a slider when it is held for a beat or more.
+            h.lengthMs = o.holdMs;
         } else {
-            h.kind = HopKind::Onset;
+            h.kind = kick ? HopKind::Kick : HopKind::Onset;
         }
         src.events.push_back(h);
     }
-    // Rolls: four or more hits in a row, evenly spaced, faster than an eighth.
-    for (size_t i = 0; i + 3 < onsets.size();) {
+    // Rolls: a burst of six or more loud hits, evenly spaced and faster than an eighth, that is
+    // over within two bars. A hi-hat that ticks through a whole part is a groove, not a roll.
+    for (size_t i = 0; i + 5 < onsets.size();) {
         const double step = onsets[i + 1].ms - onsets[i].ms;
         size_t j = i + 1;
         while (j + 1 < onsets.size() && std::fabs((onsets[j + 1].ms - onsets[j].ms) - step) < 0.1 * step) ++j;
-        if (step > 0 && step < 0.5 * period && j - i + 1 >= 4) {
+        double loud = 0;
+        for (size_t k = i; k <= j; ++k) loud += onsets[k].strength;
+        loud /= static_cast<double>(j - i + 1);
+        const double span = onsets[j].ms - onsets[i].ms + step;
+        if (step > 0 && step < 0.5 * period && j - i + 1 >= 6 && span <= 8 * period && loud >= rollStrong) {
             HopEvent r;
             r.kind = HopKind::Roll;
             r.timeMs = onsets[i].ms;
             r.priority = 9;
             r.rollIntervalMs = step;
-            r.rollLengthMs = onsets[j].ms - onsets[i].ms + step;
+            r.rollLengthMs = span;
             src.events.push_back(r);
             i = j + 1;
         } else {
-            ++i;
+            i = std::max(i + 1, j);
         }
     }
     for (const auto& f : full) {

@@ -19,7 +19,8 @@ size_t FrameLength(std::string_view s, size_t pos, uint32_t& sig) {
     const int layer = (b1 >> 1) & 3;    // 1: III, 2: II, 3: I
     const int bitrateIndex = b2 >> 4, rateIndex = (b2 >> 2) & 3, padding = (b2 >> 1) & 1;
     if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return 0;
-    static const int kRates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+    static const int kRates[4][3] = {
+        {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
     static const int kV1[3][15] = {
         {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // layer I
         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // layer II
@@ -28,7 +29,8 @@ size_t FrameLength(std::string_view s, size_t pos, uint32_t& sig) {
                                    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}};
     const int rate = kRates[version][rateIndex];
     const int layerIndex = 3 - layer;  // 0: I, 1: II, 2: III
-    const int kbps = version == 3 ? kV1[layerIndex][bitrateIndex] : kV2[layerIndex == 0 ? 0 : 1][bitrateIndex];
+    const int kbps =
+        version == 3 ? kV1[layerIndex][bitrateIndex] : kV2[layerIndex == 0 ? 0 : 1][bitrateIndex];
     if (rate <= 0 || kbps <= 0) return 0;
     sig = (static_cast<uint32_t>(b1) << 8) | (b2 & 0x0C);
     if (layerIndex == 0) return static_cast<size_t>((12 * kbps * 1000 / rate + padding) * 4);
@@ -68,7 +70,8 @@ bool AudioFormat::LooksLikeMpegAudio(std::string_view s) {
 }
 
 AudioFormat::Kind AudioFormat::Sniff(std::string_view s) {
-    if (s.size() >= 12 && s.substr(0, 4) == "RIFF") return s.substr(8, 4) == "WAVE" ? Kind::Wav : Kind::OtherRiff;
+    if (s.size() >= 12 && s.substr(0, 4) == "RIFF")
+        return s.substr(8, 4) == "WAVE" ? Kind::Wav : Kind::OtherRiff;
     if (s.size() >= 4 && s.substr(0, 4) == "OggS") return Kind::Ogg;
     if (s.size() >= 4 && s.substr(0, 4) == "fLaC") return Kind::Flac;
     if (s.size() >= 8 && s.substr(4, 4) == "ftyp") return Kind::Mp4;

@@ -38,7 +38,8 @@ bool Mp3FileReader::Open(const std::string& path, std::string& error) {
     const long* rates = nullptr;
     size_t nrates = 0;
     mpg123_rates(&rates, &nrates);
-    for (size_t i = 0; i < nrates; ++i) mpg123_format(h_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    for (size_t i = 0; i < nrates; ++i)
+        mpg123_format(h_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
     if (mpg123_open(h_, path.c_str()) != MPG123_OK) {
         error = "the MP3 file cannot be opened";
         Close();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "import/TempoEstimator.h"
 
@@ -45,6 +44,9 @@ struct OnsetAnalyzer::Impl {
     double preX = 0;
     // A low-pass at 200 Hz: kicks and the bodies of snares and bass notes.
     double lb0, lb1, lb2, la1, la2, lz1 = 0, lz2 = 0;
+    // A high-pass at 300 Hz for the pitch tracker, so that it follows the tune, not the bass.
+    double hb0, hb1, hb2, ha1, ha2, hz1 = 0, hz2 = 0;
+    std::vector<float> highHop;
     std::vector<float> hopEnergy;
     std::vector<std::pair<float, float>> pitchTrack;  // per hop: midi, confidence
     struct Found {
@@ -78,6 +80,12 @@ struct OnsetAnalyzer::Impl {
         lb2 = lb0;
         la1 = 2 * (k * k - 1) / a0;
         la2 = (1 - k / q + k * k) / a0;
+        const double kh = std::tan(M_PI * 300.0 / rate), ah = 1 + kh / q + kh * kh;
+        hb0 = 1 / ah;
+        hb1 = -2 / ah;
+        hb2 = 1 / ah;
+        ha1 = 2 * (kh * kh - 1) / ah;
+        ha2 = (1 - kh / q + kh * kh) / ah;
     }
 
     float Ring(long i) const { return ring[static_cast<size_t>(i) & (kRing - 1)]; }
@@ -105,7 +113,6 @@ struct OnsetAnalyzer::Impl {
     // windows with the largest rise in energy, among those already loud. A kick's low body
     // rises and falls with its waveform; the pre-emphasis makes the attack itself stand out.
     void Refine(const Found& f) {
-        if (std::getenv("NOREFINE")) { Keep(f, f.sample); return; }
         const long w = std::max(8L, static_cast<long>(sr * 0.002)), step = std::max(2L, w / 4);
         const long centre = static_cast<long>(f.sample);
         const long from = std::max(w, centre - static_cast<long>(sr * 0.009));
@@ -151,6 +158,7 @@ struct OnsetAnalyzer::Impl {
         if (res.p->data[0] != 0)
             toRefine.push_back({static_cast<double>(aubio_onset_get_last(onset.p)),
                                 static_cast<float>(aubio_onset_get_descriptor(onset.p))});
+        for (uint_t i = 0; i < kHop; ++i) in.p->data[i] = highHop[i];
         aubio_pitch_do(pitch.p, in.p, pres.p);
         pitchTrack.push_back({pres.p->data[0], aubio_pitch_get_confidence(pitch.p)});
         double e = 0;
@@ -170,9 +178,14 @@ struct OnsetAnalyzer::Impl {
             lowRing[pos & (kRing - 1)] = static_cast<float>(y);
             ++pos;
             pending.push_back(x[i]);
+            const double hy = hb0 * v + hz1;
+            hz1 = hb1 * v - ha1 * hy + hz2;
+            hz2 = hb2 * v - ha2 * hy;
+            highHop.push_back(static_cast<float>(hy));
             if (pending.size() == kHop) {
                 Hop(pending.data());
                 pending.clear();
+                highHop.clear();
             }
         }
         // Onsets are placed once the samples after them are in.
@@ -241,18 +254,22 @@ bool OnsetAnalyzer::Finish(OnsetAnalysis& out, std::string& error) {
     for (size_t i = 0; i < onsets.size(); ++i) {
         auto& o = onsets[i];
         std::vector<double> heard;
-        const size_t a = static_cast<size_t>((o.ms + 25) / hopMs), b = static_cast<size_t>((o.ms + 120) / hopMs);
+        const size_t a = static_cast<size_t>((o.ms + 25) / hopMs),
+                     b = static_cast<size_t>((o.ms + 120) / hopMs);
         for (size_t k = a; k < b && k < m.pitchTrack.size(); ++k)
-            if (m.pitchTrack[k].second > 0.8f && m.pitchTrack[k].first > 30 && m.pitchTrack[k].first < 100)
+            if (m.pitchTrack[k].first > 48 && m.pitchTrack[k].first < 100)
                 heard.push_back(m.pitchTrack[k].first);
-        if (heard.size() < 3) continue;
-        o.pitch = static_cast<int>(std::lround(Median(heard)));
-        // Held while the same pitch goes on (a hop or two of doubt allowed), up to the next onset
-        // that brings a pitch of its own.
+        // A pitch is heard when the tracker stays on one note after the attack.
+        if (heard.size() < (b - a) * 2 / 3) continue;
+        const double med = Median(heard);
+        size_t near = 0;
+        for (double h : heard) near += std::fabs(h - med) < 0.5;
+        if (near < heard.size() * 3 / 4) continue;
+        o.pitch = static_cast<int>(std::lround(med));
+        // Held while the same pitch goes on (a few hops of doubt allowed).
         size_t k = a, doubt = 0;
-        for (; k < m.pitchTrack.size() && doubt <= 2; ++k) {
-            const auto [midi, conf] = m.pitchTrack[k];
-            if (conf > 0.7f && std::fabs(midi - o.pitch) < 0.7f)
+        for (; k < m.pitchTrack.size() && doubt <= 3; ++k) {
+            if (std::fabs(m.pitchTrack[k].first - med) < 0.7f)
                 doubt = 0;
             else
                 ++doubt;

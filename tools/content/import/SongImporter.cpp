@@ -42,7 +42,8 @@ int SongImporter::DefaultDifficulty(const OnsetAnalysis& a) {
     return a.bpm < 100 ? 2 : (a.bpm < 135 ? 3 : 4);
 }
 
-bool SongImporter::Prepare(const std::string& path, const Progress& progress, Prepared& out, std::string& error) {
+bool SongImporter::Prepare(const std::string& path, const Progress& progress, Prepared& out,
+                           std::string& error) {
     out = Prepared();
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
@@ -141,8 +142,8 @@ bool SongImporter::Prepare(const std::string& path, const Progress& progress, Pr
     return true;
 }
 
-SongImporter::Result SongImporter::Import(const std::string& path, const Request& req, const Progress& progress,
-                                          const std::string& sourceDir) {
+SongImporter::Result SongImporter::Import(const std::string& path, const Request& req,
+                                          const Progress& progress, const std::string& sourceDir) {
     Result res;
     auto fail = [&](const std::string& e) {
         res.ok = false;

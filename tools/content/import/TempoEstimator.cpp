@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <cstdio>
-#include <cstdlib>
 
 namespace ContentTools {
 namespace {
@@ -28,8 +26,8 @@ std::vector<double> Weights(const std::vector<TempoEstimator::Onset>& on, bool l
 }
 
 // Weighted pairs of onsets by their distance apart, 1 ms bins up to `maxLag`, smoothed.
-std::vector<double> IntervalHistogram(const std::vector<TempoEstimator::Onset>& on, const std::vector<double>& w,
-                                      int maxLag) {
+std::vector<double> IntervalHistogram(const std::vector<TempoEstimator::Onset>& on,
+                                      const std::vector<double>& w, int maxLag) {
     std::vector<double> h(static_cast<size_t>(maxLag) + 1, 0.0);
     for (size_t i = 0; i < on.size(); ++i)
         for (size_t j = i + 1; j < on.size(); ++j) {
@@ -122,7 +120,8 @@ double TempoEstimator::Coherence(const std::vector<Onset>& on, double period, do
     return c / 4.0;
 }
 
-bool TempoEstimator::Estimate(const std::vector<Onset>& input, double durationMs, Grid& out, std::string& error) {
+bool TempoEstimator::Estimate(const std::vector<Onset>& input, double durationMs, Grid& out,
+                              std::string& error) {
     out = Grid();
     std::vector<Onset> on = input;
     std::sort(on.begin(), on.end(), [](const Onset& a, const Onset& b) { return a.ms < b.ms; });
@@ -147,7 +146,8 @@ bool TempoEstimator::Estimate(const std::vector<Onset>& input, double durationMs
         double bpm, score;
     };
     std::vector<Cand> cands;
-    for (double bpm = kMinBpm; bpm < kMaxBpm; bpm += 0.25) cands.push_back({bpm, Periodicity(hist, 60000.0 / bpm)});
+    for (double bpm = kMinBpm; bpm < kMaxBpm; bpm += 0.25)
+        cands.push_back({bpm, Periodicity(hist, 60000.0 / bpm)});
     double top = 0;
     for (const auto& c : cands) top = std::max(top, c.score);
     if (!(top > 0)) {
@@ -160,9 +160,9 @@ bool TempoEstimator::Estimate(const std::vector<Onset>& input, double durationMs
         if (cands[i].score >= cands[i - 1].score && cands[i].score >= cands[i + 1].score &&
             cands[i].score > 0.6 * top)
             peaks.push_back(cands[i]);
-    if (peaks.empty()) peaks.push_back(*std::max_element(cands.begin(), cands.end(), [](auto& a, auto& b) {
-        return a.score < b.score;
-    }));
+    if (peaks.empty())
+        peaks.push_back(*std::max_element(cands.begin(), cands.end(),
+                                          [](auto& a, auto& b) { return a.score < b.score; }));
     std::sort(peaks.begin(), peaks.end(), [](const Cand& a, const Cand& b) { return a.score > b.score; });
 
     // 2. Each candidate fitted to the whole song by phase coherence; the best fit wins.
@@ -185,16 +185,37 @@ bool TempoEstimator::Estimate(const std::vector<Onset>& input, double durationMs
         return best;
     };
     const double headLen = head.back().ms - head.front().ms;
-    double period = 0, coherence = -1;
-    for (size_t i = 0; i < peaks.size() && i < 4; ++i) {
-        const double p = refine(peaks[i].bpm, 0.006, head, headLen);
-        const double c = Coherence(head, p);
-        if (c > coherence * 1.15 || period == 0) {
-            // Only a clearly better fit displaces the stronger periodicity.
-            if (period == 0 || c > coherence * 1.15) {
-                period = p;
-                coherence = c;
-            }
+    // Echoes on a dotted eighth and three-against-two patterns make periods in the ratio 2:3
+    // and 3:4 of the beat recur too: those readings are tried as well, and the fit decides.
+    std::vector<double> tries;
+    for (size_t i = 0; i < peaks.size() && i < 3; ++i)
+        for (double f : {1.0, 2.0 / 3.0, 1.5, 0.75, 4.0 / 3.0}) {
+            const double bpm = peaks[i].bpm * f;
+            if (bpm >= kMinBpm && bpm < kMaxBpm) tries.push_back(bpm);
+        }
+    // The reading whose sixteenths hold the most of the onsets wins; between readings that hold
+    // as many (a beat and its half), the more coherent one.
+    auto sixteenths = [&](double p) {
+        const double sub = p / 4;
+        const double ph = BestPhase(head, headW, sub);
+        const double tol = std::max(8.0, 0.02 * p);
+        double in = 0, all = 0;
+        for (size_t i = 0; i < head.size(); ++i) {
+            double d = std::fmod(head[i].ms - ph, sub);
+            if (d < 0) d += sub;
+            if (std::min(d, sub - d) < tol) in += headW[i];
+            all += headW[i];
+        }
+        return all > 0 ? in / all : 0.0;
+    };
+    double period = 0, coherence = -1, fit = -1;
+    for (double bpm : tries) {
+        const double p = refine(bpm, 0.006, head, headLen);
+        const double c = Coherence(head, p), f = sixteenths(p);
+        if (f > fit + 0.03 || (f > fit - 0.03 && c > coherence)) {
+            period = p;
+            coherence = c;
+            fit = std::max(fit, f);
         }
     }
     // The whole song pins the period down further.
@@ -243,7 +264,6 @@ bool TempoEstimator::Estimate(const std::vector<Onset>& input, double durationMs
             const double coverage = strong.empty() ? 0 : static_cast<double>(hits) / strong.size();
             const double hitRate = beatsHit.size() / span;
             const double pace = std::log2(60000.0 / p / 110.0) / 0.55;
-            if (std::getenv("TEMPODBG")) std::fprintf(stderr, "level %.2f cov %.2f rate %.2f prior %.2f\n", 60000.0/p, coverage, hitRate, std::exp(-0.5 * pace * pace));
             return coverage * hitRate * std::exp(-0.5 * pace * pace);
         };
         double best = period, bestScore = fit(period);

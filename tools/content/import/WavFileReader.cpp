@@ -63,13 +63,13 @@ bool WavFileReader::Open(const std::string& path, std::string& error) {
             const bool pcmOk = format == 1 && (bits_ == 8 || bits_ == 16 || bits_ == 24 || bits_ == 32);
             const bool floatOk = format == 3 && (bits_ == 32 || bits_ == 64);
             if (!pcmOk && !floatOk) {
-                error = "a WAV file in a sample format we do not read (format " + std::to_string(format) + ", " +
-                        std::to_string(bits_) + " bits): save it as 16-bit PCM or as an MP3";
+                error = "a WAV file in a sample format we do not read (format " + std::to_string(format) +
+                        ", " + std::to_string(bits_) + " bits): save it as 16-bit PCM or as an MP3";
                 return false;
             }
             if (channels_ < 1 || channels_ > 32 || sampleRate_ < 8000 || sampleRate_ > 192000) {
-                error = "a WAV file with an impossible header (" + std::to_string(channels_) + " channels at " +
-                        std::to_string(sampleRate_) + " Hz)";
+                error = "a WAV file with an impossible header (" + std::to_string(channels_) +
+                        " channels at " + std::to_string(sampleRate_) + " Hz)";
                 return false;
             }
             frameBytes_ = static_cast<size_t>(channels_) * (bits_ / 8);

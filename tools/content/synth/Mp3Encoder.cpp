@@ -48,7 +48,8 @@ bool Mp3Encoder::Add(const float* left, const float* right, size_t frames, std::
     }
     for (size_t i = 0; i < frames; ++i) {
         if (!std::isfinite(left[i]) || !std::isfinite(right[i])) {
-            error = "the audio holds a sample that is not a number (frame " + std::to_string(framesIn_ + i) + ")";
+            error =
+                "the audio holds a sample that is not a number (frame " + std::to_string(framesIn_ + i) + ")";
             return false;
         }
     }

@@ -1,11 +1,11 @@
 #include "synth/Mp3Writer.h"
 
-#include "synth/Mp3Encoder.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "synth/Mp3Encoder.h"
 
 namespace ContentTools {
 namespace {

@@ -11,11 +11,12 @@ namespace ContentTools {
 // the rest.
 class StreamLimiter {
 public:
-    StreamLimiter(int sampleRate, double ceiling, double lookAheadSeconds = 0.005, double releaseSeconds = 0.1);
+    StreamLimiter(int sampleRate, double ceiling, double lookAheadSeconds = 0.005,
+                  double releaseSeconds = 0.1);
 
     // Appends what is ready to `outLeft`/`outRight` (after `gain` is applied to the input).
-    void Process(const float* left, const float* right, size_t frames, double gain, std::vector<float>& outLeft,
-                 std::vector<float>& outRight);
+    void Process(const float* left, const float* right, size_t frames, double gain,
+                 std::vector<float>& outLeft, std::vector<float>& outRight);
     void Flush(std::vector<float>& outLeft, std::vector<float>& outRight);
 
 private:
