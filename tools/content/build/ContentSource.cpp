@@ -202,6 +202,7 @@ bool ContentSource::Load(const std::string& dir, ContentSource& out, std::string
     out.menuMusic.seed = 20240901;
     out.menuMusic.bpm = 88;
     out.menuMusic.lengthSeconds = 66;
+    out.menuMusic.loop = true;
     const std::string menuPath = dir + "/menu.json";
     if (ReadText(menuPath, text)) {
         json m = json::parse(text, nullptr, false);
@@ -221,6 +222,7 @@ bool ContentSource::Load(const std::string& dir, ContentSource& out, std::string
         }
         out.menuMusic.style = *st;
         out.menuMusic.seed = seed;
+        out.menuMusic.loop = true;
     }
 
     const std::string tasksPath = dir + "/tasks.json";
@@ -303,6 +305,8 @@ std::string ContentSource::SongsJson(const std::vector<SongEntry>& songs) {
             o["bpm"] = number(s.recipe.bpm);
             o["length"] = number(s.recipe.lengthSeconds);
             if (s.recipe.key >= 0) o["key"] = s.recipe.key;
+            if (s.recipe.mode >= 0) o["mode"] = s.recipe.mode;
+            if (s.recipe.form >= 0) o["form"] = s.recipe.form;
         }
         o["difficulty"] = s.difficulty;
         o["pattern"] = s.pattern;

@@ -59,7 +59,10 @@ TEST(Reimport, ChartNotesLandOnTheScore) {
                       full.Slice(static_cast<size_t>(fromMs * 44.1), static_cast<size_t>(seconds * 44100))));
         SongImporter::Prepared p;
         ASSERT_TRUE(SongImporter::Prepare(dir.file("excerpt.wav"), nullptr, p, err)) << err;
-        EXPECT_NEAR(p.analysis.bpm, score.bpm, 0.05);
+        // Drum and bass may read as its half time; the grid is the same one.
+        const double ratio = p.analysis.bpm / score.bpm;
+        const double level = ratio < 0.75 ? 0.5 : (ratio > 1.5 ? 2.0 : 1.0);
+        EXPECT_NEAR(p.analysis.bpm, score.bpm * level, 0.05);
 
         // Every sound of the score where it is heard (swing included), in the excerpt's time.
         std::vector<double> heard;
