@@ -8,6 +8,7 @@
 #include "DecryptCommand.h"
 #include "EncryptCommand.h"
 #include "ImportCommand.h"
+#include "ReportCommand.h"
 #include "ServeCommand.h"
 #include "SynthCommand.h"
 
@@ -32,8 +33,10 @@ const Subcommand kSubcommands[] = {
      &ContentTools::SynthCommand::Usage},
     {"build", "build the app package and content server folders", &ContentTools::BuildCommand::Run,
      &ContentTools::BuildCommand::Usage},
-    {"import", "make a level of your own MP3", &ContentTools::ImportCommand::Run,
+    {"import", "make a level of your own MP3 or WAV", &ContentTools::ImportCommand::Run,
      &ContentTools::ImportCommand::Usage},
+    {"report", "the catalogue's songs and variety figures as a table", &ContentTools::ReportCommand::Run,
+     &ContentTools::ReportCommand::Usage},
 };
 
 void PrintHelp(FILE* to) {
