@@ -74,7 +74,11 @@ std::string FormText(const Score& s) {
     std::string out;
     for (const auto& sec : s.sections) {
         if (!out.empty()) out += " ";
-        out += std::string(sec.kind == SectionKind::Break ? "Br" : std::string(1, static_cast<char>(std::toupper(SectionKindName(sec.kind)[0])))) + std::to_string(sec.bars);
+        out +=
+            std::string(sec.kind == SectionKind::Break
+                            ? "Br"
+                            : std::string(1, static_cast<char>(std::toupper(SectionKindName(sec.kind)[0])))) +
+            std::to_string(sec.bars);
     }
     return out;
 }
@@ -108,7 +112,8 @@ int ReportCommand::Run(const std::vector<std::string>& argv) {
         std::fprintf(stderr, "rhythmora-content report: %s\n", err.c_str());
         return 1;
     }
-    std::printf("| id | title | style | key | BPM | form | LUFS | d | notes/s at 1 2 3 4 5 | drum r | repeat |\n");
+    std::printf(
+        "| id | title | style | key | BPM | form | LUFS | d | notes/s at 1 2 3 4 5 | drum r | repeat |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::vector<std::pair<const SongEntry*, Score>> scores;
     for (const auto& s : src.songs)
@@ -139,8 +144,8 @@ int ReportCommand::Run(const std::vector<std::string>& argv) {
                 worst = std::max(worst, Pearson(grid, DrumGrid(os)));
         std::printf("| %d | %s | %s | %s %s | %.1f | %s | %.1f | %d | %s | %.2f | %.0f%% |\n", song->id,
                     song->title.c_str(), StyleProfile::For(song->recipe.style).name, kKeys[score.key % 12],
-                    MusicTheory::ModeName(score.mode), score.bpm, FormText(score).c_str(), lufs, song->difficulty,
-                    nps.c_str(), worst, 100 * PhraseRepetition(score));
+                    MusicTheory::ModeName(score.mode), score.bpm, FormText(score).c_str(), lufs,
+                    song->difficulty, nps.c_str(), worst, 100 * PhraseRepetition(score));
     }
     return 0;
 }

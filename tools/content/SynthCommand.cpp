@@ -10,10 +10,10 @@
 #include "build/SongProducer.h"
 #include "charts/ChartGenerator.h"
 #include "charts/ChartWriter.h"
-#include "synth/MusicTheory.h"
 #include "charts/ScoreEvents.h"
 #include "synth/Arranger.h"
 #include "synth/Mp3Writer.h"
+#include "synth/MusicTheory.h"
 #include "synth/SongRenderer.h"
 
 namespace ContentTools {

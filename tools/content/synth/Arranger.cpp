@@ -97,15 +97,41 @@ private:
         // verse-like break between choruses), A A B A (two drops in a row, a break, the drop
         // again) and the slow burn (a long climb, one long drop, a short break, the last drop).
         static const std::vector<std::vector<std::pair<K, int>>> kForms = {
-            {{K::Intro, 8}, {K::Build, 8}, {K::Drop, 16}, {K::Break, 8}, {K::Build, 4}, {K::Drop, 16}, {K::Outro, 8}},
-            {{K::Intro, 4}, {K::Build, 4}, {K::Drop, 8}, {K::Break, 8}, {K::Build, 4}, {K::Drop, 8}, {K::Break, 4},
-             {K::Drop, 8}, {K::Outro, 4}},
-            {{K::Intro, 4}, {K::Build, 4}, {K::Drop, 8}, {K::Drop, 8}, {K::Break, 8}, {K::Build, 4}, {K::Drop, 8},
+            {{K::Intro, 8},
+             {K::Build, 8},
+             {K::Drop, 16},
+             {K::Break, 8},
+             {K::Build, 4},
+             {K::Drop, 16},
+             {K::Outro, 8}},
+            {{K::Intro, 4},
+             {K::Build, 4},
+             {K::Drop, 8},
+             {K::Break, 8},
+             {K::Build, 4},
+             {K::Drop, 8},
+             {K::Break, 4},
+             {K::Drop, 8},
              {K::Outro, 4}},
-            {{K::Intro, 8}, {K::Build, 8}, {K::Build, 4}, {K::Drop, 16}, {K::Break, 4}, {K::Drop, 16}, {K::Outro, 4}},
+            {{K::Intro, 4},
+             {K::Build, 4},
+             {K::Drop, 8},
+             {K::Drop, 8},
+             {K::Break, 8},
+             {K::Build, 4},
+             {K::Drop, 8},
+             {K::Outro, 4}},
+            {{K::Intro, 8},
+             {K::Build, 8},
+             {K::Build, 4},
+             {K::Drop, 16},
+             {K::Break, 4},
+             {K::Drop, 16},
+             {K::Outro, 4}},
         };
-        formIndex_ = recipe_.form >= 0 ? recipe_.form % static_cast<int>(kForms.size())
-                                       : static_cast<int>(rng_.Fork(6).Range(0, static_cast<int>(kForms.size()) - 1));
+        formIndex_ = recipe_.form >= 0
+                         ? recipe_.form % static_cast<int>(kForms.size())
+                         : static_cast<int>(rng_.Fork(6).Range(0, static_cast<int>(kForms.size()) - 1));
         if (recipe_.loop)
             // A loop has no beginning or end: the calm part, the climb and the full part, round again.
             form = {{K::Break, 8}, {K::Build, 8}, {K::Drop, 16}};
@@ -124,7 +150,8 @@ private:
             return t;
         };
         if (!recipe_.loop && target > 24 && shortest(form) > target) {
-            form = {{K::Intro, 4}, {K::Build, 4}, {K::Drop, 8}, {K::Break, 8}, {K::Build, 4}, {K::Drop, 8}, {K::Outro, 4}};
+            form = {{K::Intro, 4}, {K::Build, 4}, {K::Drop, 8}, {K::Break, 8},
+                    {K::Build, 4}, {K::Drop, 8},  {K::Outro, 4}};
             if (shortest(form) > target)
                 form = {{K::Intro, 4}, {K::Build, 4}, {K::Drop, 8}, {K::Break, 4}, {K::Outro, 4}};
         }

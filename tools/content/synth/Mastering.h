@@ -14,7 +14,7 @@ public:
 
     struct Settings {
         double targetLufs = kTargetLufs;
-        double ceilingDb = -1.2;     // room for the MP3 coder's overshoot
+        double ceilingDb = -1.2;  // room for the MP3 coder's overshoot
         double lookAheadSeconds = 0.004;
         double releaseSeconds = 0.12;
     };
