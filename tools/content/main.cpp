@@ -8,6 +8,7 @@
 #include "DecryptCommand.h"
 #include "EncryptCommand.h"
 #include "ImportCommand.h"
+#include "PromoCommand.h"
 #include "ServeCommand.h"
 #include "SynthCommand.h"
 
@@ -34,6 +35,8 @@ const Subcommand kSubcommands[] = {
      &ContentTools::BuildCommand::Usage},
     {"import", "make a level of your own MP3", &ContentTools::ImportCommand::Run,
      &ContentTools::ImportCommand::Usage},
+    {"promo", "build the promotional video and the promotion server folder", &ContentTools::PromoCommand::Run,
+     &ContentTools::PromoCommand::Usage},
 };
 
 void PrintHelp(FILE* to) {

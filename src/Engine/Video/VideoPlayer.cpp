@@ -123,7 +123,8 @@ void VideoPlayer::StartAudio() {
     audioDriving_ = false;
     if (!a || clock_ >= clip_->length()) return;
     if (std::abs(a->time() - clock_) > kAudioResyncSeconds) a->setTime(clock_);
-    a->Play();
+    // Play() on a playing source would restart it from the top.
+    if (!a->isPlaying()) a->Play();
     audioDriving_ = true;
 }
 

@@ -141,6 +141,7 @@ std::unique_ptr<VideoWriter> VideoWriter::Create(const std::string& path, const 
     d.video->thread_count = 1;  // one thread: the same bytes every time
     d.video->flags |= AV_CODEC_FLAG_BITEXACT;
     if (globalHeader) d.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // The fastest of libvpx's good-quality settings.
     av_opt_set(d.video->priv_data, "deadline", "good", 0);
     av_opt_set(d.video->priv_data, "cpu-used", "5", 0);
     if ((r = avcodec_open2(d.video, vp8, nullptr)) < 0) return fail("the VP8 encoder does not open", r);

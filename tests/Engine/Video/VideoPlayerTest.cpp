@@ -180,6 +180,12 @@ TEST_F(VideoPlayerTest, PauseHoldsAndSeekToZeroRewinds) {
     EXPECT_NEAR(v->time(), held + 3 / 60.0, 1e-3);
     EXPECT_NEAR(v->audioSource()->time(), v->time(), 1e-6);
 
+    v->setTime(1.45);  // forward while playing: the sound goes along
+    Step();
+    EXPECT_NEAR(v->time(), 1.45 + 1 / 60.0, 1e-3);
+    EXPECT_NEAR(v->audioSource()->time(), v->time(), 1e-6);
+    EXPECT_EQ(ShownFrame(*v->texture()), 14);
+
     v->setTime(0);  // what an ad does before showing
     Step();
     EXPECT_EQ(ShownFrame(*v->texture()), 0);
