@@ -18,8 +18,7 @@ void GifCanvas::Reset() {
 GifCanvas::Span GifCanvas::Clip(const GifAnimation::Frame& f) const {
     Span s{std::max(0, f.left), std::max(0, f.top), std::min(width(), f.left + f.width),
            std::min(height(), f.top + f.height)};
-    if (s.x1 < s.x0) s.x1 = s.x0;
-    if (s.y1 < s.y0) s.y1 = s.y0;
+    if (s.x1 <= s.x0 || s.y1 <= s.y0) return {0, 0, 0, 0};  // wholly off the screen
     return s;
 }
 
@@ -39,6 +38,7 @@ void GifCanvas::Dispose(const GifAnimation::Frame& f) {
 void GifCanvas::Draw(const GifAnimation::Frame& f) {
     const Span s = Clip(f);
     const size_t rowBytes = static_cast<size_t>(s.x1 - s.x0) * 4;
+    if (rowBytes == 0) return;
     if (f.disposal == GifAnimation::Disposal::Previous) {
         saved_.resize(rowBytes * (s.y1 - s.y0));
         for (int y = s.y0; y < s.y1; ++y)

@@ -29,7 +29,7 @@ public:
 private:
     void Dispose(const GifAnimation::Frame& f);
     void Draw(const GifAnimation::Frame& f);
-    // The part of a picture's rectangle inside the screen.
+    // The part of a picture's rectangle inside the screen (all zero when none is).
     struct Span {
         int x0, y0, x1, y1;
     };

@@ -7,9 +7,10 @@ namespace Engine {
 namespace {
 // Buffers kept for reuse: the queue, the seek candidate, the one being decoded and the one shown.
 constexpr size_t kPoolLimit = VideoDecodeThread::kQueueFrames + 3;
-// Pictures stamped this close to a clock reading or a seek target count as due there: clocks
-// summed from blocks of sound drift by rounding.
-constexpr double kTimeEpsilon = 1e-6;
+// Pictures stamped this close after a clock reading or a seek target count as due there:
+// containers round picture times to the millisecond (WebM stamps the third picture of a 30 fps
+// clip 67 ms, after the 66.7 ms it belongs to), and clocks summed from sound blocks drift.
+constexpr double kTimeEpsilon = 0.001;
 }  // namespace
 
 VideoDecodeThread::VideoDecodeThread(std::unique_ptr<VideoFile> file) : file_(std::move(file)) {

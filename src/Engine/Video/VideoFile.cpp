@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Engine/Core/Log.h"
 #include "Engine/Video/LibavSupport.h"
@@ -24,6 +25,8 @@ struct VideoFile::Impl {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     SwsContext* sws = nullptr;
+    uint8_t* scratch[4] = {};
+    int scratchStride[4] = {};
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int stream = -1;
@@ -44,6 +47,7 @@ struct VideoFile::Impl {
     VideoFrame pending;
 
     ~Impl() {
+        av_freep(&scratch[0]);
         sws_freeContext(sws);
         av_frame_free(&frame);
         av_packet_free(&packet);
@@ -74,12 +78,18 @@ struct VideoFile::Impl {
             return false;
         }
         out.time = std::max(0.0, t);
-        out.rgba.resize(static_cast<size_t>(width) * height * 4);
-        // Written from the last row up, so the buffer is bottom row first like a texture.
-        uint8_t* dst[4] = {out.rgba.data() + static_cast<size_t>(height - 1) * width * 4, nullptr, nullptr,
-                           nullptr};
-        int dstStride[4] = {-width * 4, 0, 0, 0};
-        sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+        // The converter writes whole SIMD blocks past a row's end, so it gets a padded picture of
+        // its own; the rows are then copied bottom first, the layout of a texture.
+        if (!scratch[0] && av_image_alloc(scratch, scratchStride, width, height, AV_PIX_FMT_RGBA, 64) < 0) {
+            Damage("out of memory");
+            return false;
+        }
+        sws_scale(sws, frame->data, frame->linesize, 0, frame->height, scratch, scratchStride);
+        const size_t row = static_cast<size_t>(width) * 4;
+        out.rgba.resize(row * height);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(out.rgba.data() + static_cast<size_t>(height - 1 - y) * row,
+                        scratch[0] + static_cast<size_t>(y) * scratchStride[0], row);
         return true;
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Engine/Video/LibavSupport.h"
@@ -10,6 +11,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -29,6 +31,8 @@ struct VideoWriter::Impl {
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
     SwsContext* sws = nullptr;
+    uint8_t* scratch[4] = {};
+    int scratchStride[4] = {};
     AVFrame* picture = nullptr;
     AVFrame* sound = nullptr;
     AVPacket* packet = nullptr;
@@ -43,6 +47,7 @@ struct VideoWriter::Impl {
 
     ~Impl() {
         if (opened && !finished && format && format->pb) avio_closep(&format->pb);
+        av_freep(&scratch[0]);
         sws_freeContext(sws);
         av_frame_free(&picture);
         av_frame_free(&sound);
@@ -184,7 +189,9 @@ std::unique_ptr<VideoWriter> VideoWriter::Create(const std::string& path, const 
     d.packet = av_packet_alloc();
     d.sws = sws_getContext(o.width, o.height, AV_PIX_FMT_RGBA, o.width, o.height, AV_PIX_FMT_YUV420P,
                            SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
-    if (!d.packet || !d.sws) return fail("out of memory");
+    if (!d.packet || !d.sws ||
+        av_image_alloc(d.scratch, d.scratchStride, o.width, o.height, AV_PIX_FMT_RGBA, 64) < 0)
+        return fail("out of memory");
 
     if ((r = avio_open(&d.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
         return fail("cannot write " + path, r);
@@ -205,9 +212,11 @@ bool VideoWriter::WriteFrame(const uint8_t* rgba) {
     if (d.finished || !d.error.empty()) return false;
     int r = av_frame_make_writable(d.picture);
     if (r < 0) return d.Fail("out of memory", r);
-    const uint8_t* src[4] = {rgba, nullptr, nullptr, nullptr};
-    const int srcStride[4] = {d.options.width * 4, 0, 0, 0};
-    sws_scale(d.sws, src, srcStride, 0, d.options.height, d.picture->data, d.picture->linesize);
+    // The converter reads whole SIMD blocks past a row's end: it reads from a padded copy.
+    const size_t row = static_cast<size_t>(d.options.width) * 4;
+    for (int y = 0; y < d.options.height; ++y)
+        std::memcpy(d.scratch[0] + static_cast<size_t>(y) * d.scratchStride[0], rgba + y * row, row);
+    sws_scale(d.sws, d.scratch, d.scratchStride, 0, d.options.height, d.picture->data, d.picture->linesize);
     d.picture->pts = d.framesWritten++;
     if (!d.Encode(d.video, d.picture, d.videoStream)) return false;
     // Sound up to the end of this picture, so the file interleaves the two closely.

@@ -104,6 +104,7 @@ TEST(GifAnimationTest, ComposesWithTransparencyAndEachDisposal) {
     a.frames.push_back(Solid(3, 3, 1, 1, 3, 1));
     GifWriter::Frame outside = Solid(2, 2, 5, 5, 2, 1);  // reaches past the screen: clipped
     a.frames.push_back(outside);
+    a.frames.push_back(Solid(9, 9, 2, 2, 0, /*previous*/ 3));  // wholly off the screen: changes nothing
     std::string error;
     auto anim = GifAnimation::Decode(Encode(a), &error);
     ASSERT_TRUE(anim) << error;
@@ -134,6 +135,9 @@ TEST(GifAnimationTest, ComposesWithTransparencyAndEachDisposal) {
     EXPECT_EQ(px(3, 3), kBlue);
     EXPECT_EQ(px(2, 2), kBlue);
     EXPECT_EQ(px(1, 1), kClear);
+    const auto before = c.pixels();
+    c.Advance();
+    EXPECT_EQ(c.pixels(), before);
     c.Advance();  // round again: from a clear screen
     EXPECT_EQ(c.current(), 0);
     EXPECT_EQ(px(1, 1), kRed);

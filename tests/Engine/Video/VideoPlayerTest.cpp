@@ -99,6 +99,21 @@ TEST_F(VideoPlayerTest, PicturesFollowTheSoundClockFrameByFrame) {
     EXPECT_EQ(v->framesSkipped(), 0);
 }
 
+TEST_F(VideoPlayerTest, ThirtyPicturesASecondEachShowOnTime) {
+    // The file stamps pictures in whole milliseconds: 0, 33, 67, 100 ... ms.
+    const std::string fast = temp_->path() + "/fast.webm";
+    ASSERT_TRUE(WriteClip(fast, {.fps = 30, .frames = 20, .audioSeconds = 0.7}));
+    auto* v = NewPlayer();
+    ASSERT_TRUE(v->Open(fast));
+    v->Play();
+    for (int i = 1; i <= 36; ++i) {
+        Step();
+        const int due = std::min(19, static_cast<int>(std::floor(v->time() * 30 + 1e-6)));
+        ASSERT_EQ(ShownFrame(*v->texture()), due) << "at " << v->time();
+    }
+    EXPECT_EQ(v->framesSkipped(), 0);
+}
+
 TEST_F(VideoPlayerTest, SoundTrackPlaysThroughTheMixerAndFollowsVolume) {
     auto* v = NewPlayer();
     ASSERT_TRUE(v->Open(clip));
