@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         a->height() > GifAnimation::kMaxSide)
         std::abort();
     for (const auto& f : a->frames()) {
-        if (f.indices.size() != static_cast<size_t>(f.width) * f.height || !f.palette || f.palette->size() != 1024)
+        if (f.indices.size() != static_cast<size_t>(f.width) * f.height || !f.palette ||
+            f.palette->size() != 1024)
             std::abort();
         if (!(f.delay > 0)) std::abort();
     }

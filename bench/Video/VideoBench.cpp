@@ -56,9 +56,10 @@ void BM_DecodeWholeClip(benchmark::State& state) {
         VideoFrame frame;
         while (f->Next(frame)) ++pictures;
     }
-    state.counters["pictures/s"] = benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
-    state.counters["ms/picture"] =
-        benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["pictures/s"] =
+        benchmark::Counter(static_cast<double>(pictures), benchmark::Counter::kIsRate);
+    state.counters["ms/picture"] = benchmark::Counter(
+        static_cast<double>(pictures), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DecodeWholeClip)->Unit(benchmark::kMillisecond)->Iterations(3);
 
