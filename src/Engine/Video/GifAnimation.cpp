@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -53,6 +54,16 @@ std::shared_ptr<const std::vector<uint8_t>> MakePalette(const ColorMapObject* ma
 }  // namespace
 
 std::shared_ptr<GifAnimation> GifAnimation::FromFile(const std::string& path, std::string* error) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        if (error) *error = "cannot open " + path;
+        return nullptr;
+    }
+    if (size > static_cast<uintmax_t>(kMaxFileBytes)) {
+        if (error) *error = "file of " + std::to_string(size) + " bytes is larger than a GIF we play";
+        return nullptr;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (error) *error = "cannot open " + path;

@@ -19,6 +19,8 @@ public:
     static constexpr int kMaxSide = 4096;
     static constexpr int kMaxFrames = 1000;
     static constexpr int64_t kMaxPixels = int64_t{64} << 20;  // one byte each while stored
+    // Files larger than this are not read at all.
+    static constexpr int64_t kMaxFileBytes = int64_t{32} << 20;
     // Delays of 0 or 1 hundredths play as 10, as browsers do: such files expect it.
     static constexpr int kMinDelayCentiseconds = 2;
     static constexpr int kDefaultDelayCentiseconds = 10;

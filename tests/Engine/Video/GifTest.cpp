@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Time.h"
@@ -314,6 +316,13 @@ TEST_F(GifPlayerTest, ABrokenGifEmptiesThePlayerAndItsImage) {
     StepSeconds(0.3);
     EXPECT_FALSE(player->isPlaying());
     EXPECT_FALSE(player->LoadFile(dataDir() + "/missing.gif"));
+    // A huge file is not read at all.
+    const std::string huge = dataDir() + "/huge.gif";
+    { std::ofstream(huge) << FourColours(); }
+    std::filesystem::resize_file(huge, GifAnimation::kMaxFileBytes + 1);
+    std::string error;
+    EXPECT_EQ(GifAnimation::FromFile(huge, &error), nullptr);
+    EXPECT_NE(error.find("larger"), std::string::npos) << error;
 }
 
 TEST_F(GifPlayerTest, PlaysIntoAnImageWhenTold) {
