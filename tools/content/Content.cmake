@@ -33,3 +33,5 @@ add_custom_command(OUTPUT ${_content_stamp}
   COMMENT "Building the game's content: songs, charts, covers, previews, lists, sounds"
   VERBATIM)
 add_custom_target(rhythmora_content ALL DEPENDS ${_content_stamp})
+
+include(${CMAKE_CURRENT_LIST_DIR}/promo/Promo.cmake)

@@ -9,6 +9,7 @@
 #include "EncryptCommand.h"
 #include "ImportCommand.h"
 #include "ReportCommand.h"
+#include "PromoCommand.h"
 #include "ServeCommand.h"
 #include "SynthCommand.h"
 
@@ -37,6 +38,8 @@ const Subcommand kSubcommands[] = {
      &ContentTools::ImportCommand::Usage},
     {"report", "the catalogue's songs and variety figures as a table", &ContentTools::ReportCommand::Run,
      &ContentTools::ReportCommand::Usage},
+    {"promo", "build the promotional video and the promotion server folder", &ContentTools::PromoCommand::Run,
+     &ContentTools::PromoCommand::Usage},
 };
 
 void PrintHelp(FILE* to) {
