@@ -21,3 +21,7 @@ if(RHYTHMORA_BENCH)
   pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
   pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
 endif()
+# Video and GIF decoding (the engine's video folder only), and the promotion catalogue's XML.
+pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
+find_package(GIF 5 REQUIRED)
+find_package(pugixml REQUIRED)
