@@ -22,6 +22,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Platform/HeadlessPlatform.h"
+#include "Engine/Render/RenderSystem.h"
 #include "Run/Ball.h"
 #include "Run/Block.h"
 #include "Run/GameManager.h"
@@ -68,9 +69,10 @@ struct Figures {
     long rssBefore = 0, rssAfter = 0;
     double playSeconds = 0;
     double endFrameUs = 0;  // a frame with the whole played track still standing
-    // Mean frame (thread CPU time) while the ball lands on tiles [n - 200, n): the cost at landing n.
+    // Mean frame (thread CPU time) while the ball lands on tiles [n - 500, n): the cost at landing n.
     double at1000Us = 0, atEndUs = 0;
     double at1000MedianUs = 0, atEndMedianUs = 0;
+    double at1000Drawn = 0, atEndDrawn = 0, at1000Culled = 0, atEndCulled = 0;  // draw items a frame
     int atEndLanding = 0;
 };
 
@@ -110,12 +112,13 @@ Figures PlayChart(int notes) {
         gm->JumpNext();
         const int last = static_cast<int>(gm->noteList.size()) + GameManager::preNoteNum;
         const int64_t limit = static_cast<int64_t>(notes) * 20 + 1000;
-        // The cost at a point of the run: the mean frame over the 200 landings before it, in CPU
+        // The cost at a point of the run: the mean frame over the 500 landings before it, in CPU
         // time of this thread (the machine is shared; wall time would count other processes).
         struct Window {
             int from, to;
             int64_t frames = 0;
             double seconds = 0;
+            int64_t drawn = 0, culled = 0;
             std::vector<double> each;
             double Median() {
                 if (each.empty()) return 0.0;
@@ -123,9 +126,10 @@ Figures PlayChart(int notes) {
                 return each[each.size() / 2] * 1e6;
             }
         };
-        const int endLanding = std::max(200, notes - 10);  // before the builder runs out of notes
-        Window at1000{800, 1000, 0, 0, {}}, atEnd{endLanding - 200, endLanding, 0, 0, {}};
+        const int endLanding = std::max(500, notes - 10);  // before the builder runs out of notes
+        Window at1000{500, 1000, 0, 0, {}}, atEnd{endLanding - 500, endLanding, 0, 0, {}};
         using Clock = std::chrono::steady_clock;
+        auto& rs = app.GetSystem<Engine::RenderSystem>();
         auto t0 = Clock::now();
         while (gm->jumpIndex < last && f.frames < limit) {
             const int landing = gm->jumpIndex;
@@ -137,6 +141,8 @@ Figures PlayChart(int notes) {
                     ++w->frames;
                     w->seconds += s;
                     w->each.push_back(s);
+                    w->drawn += rs.lastFrameStats().drawCalls;
+                    w->culled += rs.lastFrameStats().culled;
                 }
             ++f.frames;
         }
@@ -149,6 +155,13 @@ Figures PlayChart(int notes) {
         f.atEndUs = mean(atEnd);
         f.atEndLanding = endLanding;
         f.at1000MedianUs = notes >= 1000 ? at1000.Median() : 0.0;
+        auto perFrame = [](int64_t n, const Window& w) {
+            return w.frames ? static_cast<double>(n) / w.frames : 0.0;
+        };
+        f.at1000Drawn = perFrame(at1000.drawn, at1000);
+        f.atEndDrawn = perFrame(atEnd.drawn, atEnd);
+        f.atEndCulled = perFrame(atEnd.culled, atEnd);
+        f.at1000Culled = perFrame(at1000.culled, at1000);
         f.atEndMedianUs = atEnd.Median();
         // Counted now: the finished run clears its track two seconds after the last landing.
         std::set<const Block*> distinct;
@@ -187,6 +200,12 @@ void BM_PlayChart(benchmark::State& state) {
     if (f.at1000Us > 0) state.counters["us_at_landing_1000"] = f.at1000Us;
     state.counters["us_at_landing_" + std::to_string(f.atEndLanding)] = f.atEndUs;
     if (f.at1000Us > 0) state.counters["median_us_at_landing_1000"] = f.at1000MedianUs;
+    if (f.at1000Us > 0) {
+        state.counters["drawn_at_landing_1000"] = f.at1000Drawn;
+        state.counters["culled_at_landing_1000"] = f.at1000Culled;
+    }
+    state.counters["drawn_at_landing_" + std::to_string(f.atEndLanding)] = f.atEndDrawn;
+    state.counters["culled_at_landing_" + std::to_string(f.atEndLanding)] = f.atEndCulled;
     state.counters["median_us_at_landing_" + std::to_string(f.atEndLanding)] = f.atEndMedianUs;
     if (f.at1000Us > 0 && notes > 1000) {
         state.counters["late_to_1000_ratio"] = f.atEndUs / f.at1000Us;

@@ -746,10 +746,16 @@ void GameManager::Update() {
         const bool inRun = gameCanvas && gameCanvas->enabled();
         const float speed = inRun ? GameSpeed * songSpeed : 6.0f;
         const float dz = speed * PlayDeltaTime();
-        for (Engine::Transform* t : {bgCamera.get(), ground.get()}) {
+        // Summed in double like the ball's travel: summed in float the camera fell 28 units
+        // behind the ball over 10,000 notes, and saw (and drew) ever more of the track.
+        Engine::Transform* rolled[2] = {bgCamera.get(), ground.get()};
+        for (int i = 0; i < 2; ++i) {
+            Engine::Transform* t = rolled[i];
             if (!t) continue;
             Vector3 p = t->localPosition();
-            p.z += dz;
+            if (static_cast<float>(rolledZ_[i]) != p.z) rolledZ_[i] = p.z;  // placed anew elsewhere
+            rolledZ_[i] += dz;
+            p.z = static_cast<float>(rolledZ_[i]);
             t->setLocalPosition(p);
         }
     }

@@ -302,6 +302,7 @@ private:
 
     bool emptyBagLogged_ = false;
     size_t retiredFakes_ = 0, retiredLongs_ = 0;  // tiles of the lists above already retired
+    double rolledZ_[2] = {0.0, 0.0};              // camera rig and ground z, summed in double
 
     void RegisterEvents();
     void LoadSceneDressing(int sceneIndex);

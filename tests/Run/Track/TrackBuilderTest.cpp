@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Engine/Render/Shader.h"
+#include "Engine/UI/Canvas.h"
 #include "Run/EffectManager.h"
 #include "TrackTestSupport.h"
 
@@ -514,4 +515,21 @@ TEST_F(TrackBuilderTest, DecoysAndColourTilesFarBehindTheCameraAreRetired) {
     gm->ClearNote();
     Step(1);
     EXPECT_TRUE(gm->fakeBlockList.empty());
+}
+
+TEST_F(TrackBuilderTest, TheCameraKeepsItsPaceFarDownTheTrack) {
+    StartRun({Note(1000, "1")});
+    ASSERT_TRUE(gm->bgCamera);
+    gm->isCanRoll = true;
+    Vector3 start = gm->bgCamera->localPosition();
+    start.z = 16000.0f;  // a long endless run in: float steps of a tenth of a unit round here
+    gm->bgCamera->setLocalPosition(start);
+    double expected = start.z;
+    for (int i = 0; i < 600; ++i) {
+        Step(1);
+        expected += static_cast<double>(
+                        gm->gameCanvas && gm->gameCanvas->enabled() ? gm->GameSpeed * gm->songSpeed : 6.0f) *
+                    gm->PlayDeltaTime();
+    }
+    EXPECT_NEAR(gm->bgCamera->localPosition().z, expected, 0.01);
 }
