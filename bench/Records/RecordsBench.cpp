@@ -251,8 +251,13 @@ BENCHMARK(BM_ParseOnly_Nlohmann_SongList)->Unit(benchmark::kMicrosecond);
 // program started again with --first-load FILE, which times its first and second load of the
 // chart in FILE (and its stages: decrypt, then JSON and records) and prints them.
 int FirstLoadChild(const char* path, bool warm) {
-    // As the app starts: OpenSSL prepared on a worker while the rest starts up.
-    if (warm) std::async(std::launch::async, [] { AESUtils::Prepare(); }).wait();
+    // As the app starts: OpenSSL prepared on a worker while the rest starts up, the main
+    // thread's parser set up.
+    if (warm) {
+        auto cipher = std::async(std::launch::async, [] { AESUtils::Prepare(); });
+        JsonArrayReader::Prepare();
+        cipher.wait();
+    }
     std::ifstream in(path, std::ios::binary);
     std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto now = [] { return std::chrono::steady_clock::now(); };
@@ -301,7 +306,7 @@ void BM_FirstChartLoadFreshProcess(benchmark::State& state) {
     state.counters["first_decrypt_us"] = firstDecrypt / runs;
     state.counters["second_load_us"] = second / runs;
 }
-// 0: nothing prepared; 1: as the app starts (OpenSSL prepared on a worker first).
+// 0: nothing prepared; 1: as the app starts (OpenSSL prepared on a worker, the parser set up).
 BENCHMARK(BM_FirstChartLoadFreshProcess)
     ->Arg(0)
     ->Arg(1)

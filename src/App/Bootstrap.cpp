@@ -11,6 +11,7 @@
 #include "Engine/Net/WebRequest.h"
 #include "Engine/Render/Texture.h"
 #include "Profile/PlayerLocalData.h"
+#include "Run/JsonArrayReader.h"
 
 namespace {
 // 32 hex digits, as the IV constant is written in config.json.
