@@ -127,7 +127,7 @@ Figures PlayChart(int notes) {
             }
         };
         const int endLanding = std::max(500, notes - 10);  // before the builder runs out of notes
-        Window at1000{500, 1000, 0, 0, {}}, atEnd{endLanding - 500, endLanding, 0, 0, {}};
+        Window at1000{500, 1000, 0, 0, 0, 0, {}}, atEnd{endLanding - 500, endLanding, 0, 0, 0, 0, {}};
         using Clock = std::chrono::steady_clock;
         auto& rs = app.GetSystem<Engine::RenderSystem>();
         auto t0 = Clock::now();
