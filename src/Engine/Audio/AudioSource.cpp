@@ -157,7 +157,7 @@ void AudioSource::GetOutputData(std::span<float> samples, int channel) const {
     if (!m) return;
     if (samples.size() > voice_->historyFrames() && samples.size() > historyAsked_) {
         // A longer record from now on; until the renderer takes it, what was never kept is silence.
-        const_cast<AudioSource*>(this)->historyAsked_ = samples.size();
+        historyAsked_ = samples.size();
         AudioMixer::Command c;
         c.kind = AudioMixer::Command::Kind::GrowHistory;
         c.voice = voice_;

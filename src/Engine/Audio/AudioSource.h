@@ -78,7 +78,7 @@ private:
     std::shared_ptr<AudioVoice> voice_;
     AudioVoice::Status foreseen_;
     uint64_t issued_ = 0;
-    size_t historyAsked_ = 0;
+    mutable size_t historyAsked_ = 0;  // the longest record asked of the mixer so far
     // One spectrum per channel, size and window per frame, whoever asks.
     struct SpectrumCache {
         int channel;
