@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "App/Config/GameConfig.h"
 #include "BrindleTools/AndroidTool.h"
@@ -55,12 +58,36 @@ TEST_F(AppShellTest, DispatcherDelayCountsGameTime) {
 }
 
 TEST_F(AppShellTest, DispatcherSurvivesAFailingAction) {
+    struct NotAnException {};
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const char* logged;
+    };
+    const std::vector<Case> cases{
+        {"std::exception", [] { throw std::runtime_error("bad reward"); }, "bad reward"},
+        {"an int", [] { throw 42; }, "non-standard exception"},
+        {"a plain struct", [] { throw NotAnException{}; }, "non-standard exception"},
+    };
     MainThreadDispatcher::Initialize();
-    bool second = false;
-    MainThreadDispatcher::QueueOnMainThread([] { throw std::runtime_error("bad reward"); });
-    MainThreadDispatcher::QueueOnMainThread([&] { second = true; });
     Step();
-    EXPECT_TRUE(second);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rhtest::LogCapture log;
+        std::vector<int> ran;
+        // Now and after a delay, with work queued on both sides of the failing action.
+        for (float delay : {0.0f, 0.25f}) {
+            MainThreadDispatcher::QueueOnMainThread([&] { ran.push_back(1); }, delay);
+            MainThreadDispatcher::QueueOnMainThread(c.fail, delay);
+            MainThreadDispatcher::QueueOnMainThread([&] { ran.push_back(2); }, delay);
+            MainThreadDispatcher::QueueOnMainThread([&] { ran.push_back(3); }, delay);
+        }
+        Step();
+        EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+        StepSeconds(0.3);
+        EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+        EXPECT_TRUE(log.Contains(c.logged));
+    }
 }
 
 TEST_F(AppShellTest, VibrationIgnoresUnderTenMilliseconds) {
