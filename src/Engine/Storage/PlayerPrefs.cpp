@@ -27,9 +27,10 @@
 // the last commits vanish when the phone loses power. Preferences change on player actions, not
 // per frame, so one fsync per change is cheap enough.
 //
-// Faults: only SQLITE_CORRUPT, SQLITE_NOTADB or a failed quick_check mean the file is damaged.
-// Everything else (a full disk, an I/O error, another process's lock, a folder that cannot be
-// created) says nothing about the file's contents, so the file is left exactly as it is.
+// Faults: only what SQLite blames on the file (SQLITE_CORRUPT, SQLITE_NOTADB, a failed quick_check,
+// a format or schema it cannot use) means the file is damaged. A full disk, an I/O error, another
+// process's lock or a folder that cannot be created says nothing about the file's contents, so the
+// file is left exactly as it is.
 
 namespace Engine {
 namespace {
@@ -121,6 +122,29 @@ void FinalizeAll(Store& s) {
 bool IsCorruption(int rc) {
     int primary = rc & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Failures of the disk, the system or another process: they say nothing about the file's contents.
+// Opening fails with anything else (SQLITE_CORRUPT, SQLITE_NOTADB, "unsupported file format", a
+// schema that is not ours) only because of what the file holds.
+bool IsUnavailable(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_NOMEM:
+        case SQLITE_NOLFS:
+        case SQLITE_PROTOCOL:
+        case SQLITE_AUTH:
+        case SQLITE_INTERRUPT:
+            return true;
+        default:
+            return false;
+    }
 }
 
 int Exec(sqlite3* db, const char* sql, std::string& error) {
@@ -216,9 +240,10 @@ OpenStatus TryOpen(Store& s, const std::string& file, Rows& rows, std::string& e
     };
     auto fail = [&](int rc) {
         if (error.empty()) error = sqlite3_errstr(rc);
-        if (IsCorruption(rc)) keepAsItIs();
+        const bool damaged = !IsUnavailable(rc);
+        if (damaged) keepAsItIs();
         FinalizeAll(s);
-        return IsCorruption(rc) ? OpenStatus::Damaged : OpenStatus::Unavailable;
+        return damaged ? OpenStatus::Damaged : OpenStatus::Unavailable;
     };
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(file.c_str(), &s.db, flags, nullptr);
@@ -229,8 +254,6 @@ OpenStatus TryOpen(Store& s, const std::string& file, Rows& rows, std::string& e
     sqlite3_extended_result_codes(s.db, 1);
     sqlite3_busy_timeout(s.db, kBusyTimeoutMs);
 
-    if ((rc = Exec(s.db, "PRAGMA journal_mode=WAL", error)) != SQLITE_OK) return fail(rc);
-    if ((rc = Exec(s.db, "PRAGMA synchronous=FULL", error)) != SQLITE_OK) return fail(rc);
     {
         // A damaged file often opens fine and fails only on the pages it touches: check it all now,
         // while its rows can still be carried over.
@@ -253,6 +276,9 @@ OpenStatus TryOpen(Store& s, const std::string& file, Rows& rows, std::string& e
             return fail(rc);
         }
     }
+    // Only a file that passed its check may be changed (switching its journal rewrites the header).
+    if ((rc = Exec(s.db, "PRAGMA journal_mode=WAL", error)) != SQLITE_OK) return fail(rc);
+    if ((rc = Exec(s.db, "PRAGMA synchronous=FULL", error)) != SQLITE_OK) return fail(rc);
     rc =
         Exec(s.db,
              "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",

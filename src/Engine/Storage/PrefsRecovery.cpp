@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -25,6 +26,7 @@ constexpr int kMaxTreeDepth = 24;  // far deeper than any tree of a few million 
 constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;
 constexpr std::uint8_t kTableInterior = 0x05;
 constexpr std::uint8_t kTableLeaf = 0x0d;
+constexpr std::size_t kMaxColumns = 8;  // the preference table has 3, the schema table 5
 
 std::uint32_t Be16(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 8) | p[1];
@@ -80,14 +82,16 @@ bool DecodeRecord(std::string_view payload, std::vector<Column>& cols, std::size
     std::uint64_t headerSize = 0;
     if (!ReadVarint(d, payload.size(), pos, headerSize) || headerSize > payload.size() || headerSize < pos)
         return false;
-    std::vector<std::uint64_t> types;
+    std::array<std::uint64_t, kMaxColumns> types{};
+    std::size_t count = 0;
     while (pos < headerSize) {
         std::uint64_t t = 0;
-        if (!ReadVarint(d, headerSize, pos, t) || types.size() >= maxCols) return false;
-        types.push_back(t);
+        if (!ReadVarint(d, headerSize, pos, t) || count >= maxCols || count >= kMaxColumns) return false;
+        types[count++] = t;
     }
     std::size_t at = headerSize;
-    for (std::uint64_t t : types) {
+    for (std::size_t col = 0; col < count; ++col) {
+        const std::uint64_t t = types[col];
         Column c;
         std::size_t len = 0;
         if (t <= 7) {

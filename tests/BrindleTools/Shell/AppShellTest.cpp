@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -41,6 +42,40 @@ TEST_F(AppShellTest, DispatcherRunsQueuedWorkInOrderOnTheNextFrame) {
     Step();
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_EQ(ranOn, mainId);
+}
+
+TEST_F(AppShellTest, DispatcherTakesWorkFromManyThreadsWhileFramesRun) {
+    // Ad callbacks arrive on their own threads at any moment, also in the middle of a frame.
+    MainThreadDispatcher::Initialize();
+    Step();
+    constexpr int kThreads = 4, kEach = 300;
+    const std::thread::id mainId = std::this_thread::get_id();
+    std::vector<std::vector<int>> ran(kThreads);
+    int delayedRan = 0;
+    bool offMain = false;
+    std::atomic<int> finished{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                MainThreadDispatcher::QueueOnMainThread([&, t, i] {
+                    offMain |= std::this_thread::get_id() != mainId;
+                    ran[t].push_back(i);
+                });
+                if (i % 10 == 0) MainThreadDispatcher::QueueOnMainThread([&] { ++delayedRan; }, 0.05f);
+                if (i % 50 == 0) std::this_thread::yield();
+            }
+            ++finished;
+        });
+    }
+    while (finished < kThreads) Step();
+    for (auto& w : workers) w.join();
+    StepSeconds(0.1);
+    EXPECT_FALSE(offMain);
+    std::vector<int> inOrder(kEach);
+    for (int i = 0; i < kEach; ++i) inOrder[i] = i;
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(ran[t], inOrder) << "thread " << t;
+    EXPECT_EQ(delayedRan, kThreads * kEach / 10);
 }
 
 TEST_F(AppShellTest, DispatcherDelayCountsGameTime) {

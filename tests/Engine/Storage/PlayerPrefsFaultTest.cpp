@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -353,6 +354,39 @@ TEST_F(PlayerPrefsFaultTest, DamagedFileGivesTheValuesOfItsJournal) {
     for (int i = 0; i < kKeys; ++i)
         ASSERT_EQ(PlayerPrefs::GetString("str" + std::to_string(i)), Text(i)) << i;
     PlayerPrefs::Close();
+}
+
+TEST_F(PlayerPrefsFaultTest, FileSqliteCannotUseIsRecoveredNotLeftUnsaved) {
+    // Sound pages under a header or schema SQLite refuses: not a fault of the disk, so the store
+    // must not run without saving on every launch; it carries the rows into a file it can use.
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> spoil;
+    };
+    const std::vector<Case> cases{
+        {"schema format 9", [](std::string& f) { f[47] = 9; }},
+        {"read version 3", [](std::string& f) { f[19] = 3; }},
+        {"a prefs table of other columns",
+         [](std::string& f) {
+             auto at = f.find("value)");
+             ASSERT_NE(at, std::string::npos);
+             f.replace(at, 6, "vaxue)");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_ = std::make_unique<::Test::TempDir>();
+        Engine::Application::setPersistentDataPath(temp_->path());
+        Populate();
+        std::string bytes = ReadFile(dbPath());
+        c.spoil(bytes);
+        std::ofstream(dbPath(), std::ios::binary | std::ios::trunc) << bytes;
+        EXPECT_TRUE(PlayerPrefs::Open());
+        EXPECT_TRUE(PlayerPrefs::IsPersistent());
+        EXPECT_EQ(ReadFile(dbPath() + ".corrupt.1"), bytes);
+        ExpectPopulated();
+        PlayerPrefs::Close();
+    }
 }
 
 // --- Batches ------------------------------------------------------------------------------------
