@@ -212,6 +212,27 @@ bool Holds(const Expected& e) {
                      : PlayerPrefs::GetInt(e.key, -1) == static_cast<int>(e.value);
 }
 
+// A scratch folder in memory where the system has one: a kill tests what a dead process leaves in
+// the page cache, which needs no disk, and a busy disk's syncs would make the many runs slow.
+class MemoryDir {
+public:
+    MemoryDir() {
+        std::string tmpl =
+            (fs::exists("/dev/shm") ? std::string("/dev/shm") : fs::temp_directory_path().string()) +
+            "/rhythmora-kill-XXXXXX";
+        path_ = mkdtemp(tmpl.data()) ? tmpl : std::string();
+    }
+    ~MemoryDir() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
 // A first launch in a child process, killed after `delay` (or left to finish when negative).
 // Returns whether the kill landed before the child finished.
 bool FirstLaunch(const std::string& dir, std::chrono::microseconds delay) {
@@ -235,7 +256,8 @@ TEST_F(ProfileSafetyTest, FirstLaunchKilledAnywhereLeavesNoPartialProfile) {
     // of it.
     std::vector<long> took;
     for (int i = 0; i < 5; ++i) {
-        ::Test::TempDir dir;
+        MemoryDir dir;
+        ASSERT_FALSE(dir.path().empty());
         auto start = std::chrono::steady_clock::now();
         ASSERT_FALSE(FirstLaunch(dir.path(), std::chrono::microseconds(-1)));
         took.push_back(static_cast<long>(
@@ -243,14 +265,21 @@ TEST_F(ProfileSafetyTest, FirstLaunchKilledAnywhereLeavesNoPartialProfile) {
                 .count()));
     }
     std::sort(took.begin(), took.end());
+    // The window of delays follows the machine: it narrows after a launch that finished before its
+    // kill and widens after one that was cut short, so most kills land inside the launch.
+    double window = static_cast<double>(took[2]) * 1.5;
     std::mt19937 rng(4242);
-    std::uniform_int_distribution<long> pick(0, took[2] * 3 / 2);
     constexpr int kRuns = 150;
     int killed = 0, withProfile = 0;
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE(run);
-        ::Test::TempDir dir;
-        if (FirstLaunch(dir.path(), std::chrono::microseconds(pick(rng)))) ++killed;
+        const auto delay =
+            std::chrono::microseconds(std::uniform_int_distribution<long>(0, static_cast<long>(window))(rng));
+        MemoryDir dir;
+        ASSERT_FALSE(dir.path().empty());
+        const bool cut = FirstLaunch(dir.path(), delay);
+        killed += cut;
+        window *= cut ? 1.05 : 0.85;
 
         ASSERT_TRUE(PlayerPrefs::Open(dir.file("prefs.db")));
         bool marked = PlayerPrefs::HasKey("firstEnterGame");
