@@ -389,6 +389,27 @@ TEST_F(PlayerPrefsFaultTest, FileSqliteCannotUseIsRecoveredNotLeftUnsaved) {
     }
 }
 
+TEST_F(PlayerPrefsFaultTest, RecoveryKilledBetweenItsRenamesIsFinishedByTheNextOpen) {
+    // A recovery writes the new file as "prefs.db.recovering", then moves the damaged one aside
+    // and renames the new one into place. Killed between the two renames, no "prefs.db" is left.
+    ASSERT_TRUE(PlayerPrefs::Open(dbPath() + ".recovering"));
+    PlayerPrefs::SetInt("PlayerCoin", 777);
+    PlayerPrefs::Close();
+    ASSERT_FALSE(fs::exists(dbPath()));
+    ASSERT_TRUE(PlayerPrefs::Open());
+    EXPECT_EQ(PlayerPrefs::GetInt("PlayerCoin"), 777);
+    EXPECT_FALSE(fs::exists(dbPath() + ".recovering"));
+    PlayerPrefs::Close();
+
+    // Killed before the first rename, the database is still in place: the half-built copy goes.
+    ASSERT_TRUE(PlayerPrefs::Open(dbPath() + ".recovering"));
+    PlayerPrefs::SetInt("PlayerCoin", 1);
+    PlayerPrefs::Close();
+    ASSERT_TRUE(PlayerPrefs::Open());
+    EXPECT_EQ(PlayerPrefs::GetInt("PlayerCoin"), 777);
+    EXPECT_FALSE(fs::exists(dbPath() + ".recovering"));
+}
+
 // --- Batches ------------------------------------------------------------------------------------
 
 TEST_F(PlayerPrefsFaultTest, BatchCommitsOnceAtTheOutermostEnd) {
