@@ -4,7 +4,11 @@
 Cipher seeds are made with the openssl command line tool from the default key and IV."""
 import base64
 import os
+import shutil
+import sqlite3
+import struct
 import subprocess
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 KEY = b"Qe4TbVr8LpZw1XnKc7HyFm2DgJu5SoAi"
@@ -29,6 +33,53 @@ def write(target: str, name: str, data: bytes) -> None:
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name), "wb") as f:
         f.write(data)
+
+
+def prefs_input(main: bytes, wal: bytes = b"", flags: int = 0) -> bytes:
+    """The prefs target's input: flags, the main file's length, the main file, its log."""
+    return bytes([flags]) + struct.pack("<I", len(main)) + main + wal
+
+
+def prefs_files(rows, wal_rows=(), page_size=1024):
+    """A preference database as the store writes it; `wal_rows` stay in its log, uncheckpointed."""
+    folder = tempfile.mkdtemp()
+    try:
+        path = os.path.join(folder, "prefs.db")
+        db = sqlite3.connect(path, isolation_level=None)
+        db.execute("PRAGMA page_size=%d" % page_size)
+        db.execute("PRAGMA journal_mode=WAL")
+        db.execute("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)")
+        db.executemany("INSERT INTO prefs VALUES (?, ?, ?)", rows)
+        db.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+        db.execute("PRAGMA wal_autocheckpoint=0")
+        for r in wal_rows:
+            db.execute("INSERT OR REPLACE INTO prefs VALUES (?, ?, ?)", r)
+        # Copied while open: the log still holds its frames.
+        main = open(path, "rb").read()
+        wal = open(path + "-wal", "rb").read() if os.path.exists(path + "-wal") else b""
+        db.close()
+        return main, wal
+    finally:
+        shutil.rmtree(folder)
+
+
+def prefs_seeds():
+    profile = [("firstEnterGame", 0, 1), ("PlayerCoin", 0, 123456), ("PlayerBgmVolume", 1, 0.5),
+               ("DailyTime", 2, "03/15/2024 02:15:09"), ("nan", 1, None)]
+    levels = [("%dLevelScore" % i, 0, i * 3) for i in range(1, 120)]
+    long_values = [("long%d" % i, 2, "x" * (300 * i)) for i in range(1, 8)]
+    main, _ = prefs_files(profile)
+    yield "profile", prefs_input(main)
+    main, _ = prefs_files(profile + levels + long_values)
+    yield "levels", prefs_input(main)
+    yield "levels-half", prefs_input(main[:len(main) // 2])
+    yield "levels-no-header", prefs_input(bytes(100) + main[100:])
+    main, wal = prefs_files(profile + levels, [("PlayerCoin", 0, 654321), ("late", 2, "y" * 2000)])
+    yield "with-log", prefs_input(main, wal)
+    yield "with-log-torn", prefs_input(main, wal[:len(wal) - 100])
+    yield "log-only", prefs_input(b"", wal)
+    yield "garbage", prefs_input(b"this is not a database at all\n")
+    yield "empty", prefs_input(b"")
 
 
 def lzw(indices: bytes, min_size: int) -> bytes:
@@ -92,6 +143,9 @@ def gif(width, height, palette, frames, loop=0, interlace=False) -> bytes:
 
 
 def main() -> None:
+    for name, data in prefs_seeds():
+        write("prefs", name, data)
+
     for name, kind, text in [("songs", 0, SONGS), ("chart", 1, CHART), ("patterns", 2, PATTERNS),
                              ("song-short", 0, '[[1,"a"]]'), ("chart-bad-kind", 1, '[[1,"1",9]]'),
                              ("not-array", 0, '{"a":[1]}'), ("empty", 1, "[]")]:
