@@ -5,7 +5,7 @@
 //          requests, answers by status, and answers that carried the outside file's bytes.
 //   slow   64 clients, each from its own loopback address, open a request and then send one more
 //          header line every 3 s. One second in, an ordinary request is timed; also when the
-//          server closed the slow connections.
+//          server closed the slow connections (watched for up to 15 s after that request).
 //   idle   64 connections each make one keep-alive request and then stay silent; an ordinary
 //          request is timed after them.
 //   one    As `slow`, but all 64 clients share one address (the per-client limit's case).
@@ -206,7 +206,8 @@ void Slow(const Bench& b, bool oneAddress) {
     }
     constexpr int kClients = 64;
     std::atomic<bool> stop{false};
-    std::vector<double> closedAt(kClients, -1);
+    std::vector<std::atomic<double>> closedAt(kClients);
+    for (auto& c : closedAt) c = -1;
     std::vector<std::thread> clients;
     auto t0 = Clock::now();
     for (int i = 0; i < kClients; ++i) {
@@ -238,11 +239,20 @@ void Slow(const Bench& b, bool oneAddress) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::string status;
     double t = TimedGet(server.port(), "/plain.txt", b.giveUp, &status);
+    // Then give the server up to 15 s more to close the slow connections itself.
+    auto closedCount = [&] {
+        int n = 0;
+        for (int i = 0; i < kClients; ++i) n += closedAt[i] >= 0 ? 1 : 0;
+        return n;
+    };
+    auto until = Clock::now() + std::chrono::seconds(15);
+    while (closedCount() < kClients && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     stop = true;
     for (auto& c : clients) c.join();
     server.Stop();
     std::vector<double> closed;
-    for (double c : closedAt)
+    for (auto& c : closedAt)
         if (c >= 0) closed.push_back(c);
     std::sort(closed.begin(), closed.end());
     std::printf(

@@ -77,7 +77,7 @@ struct Fixture {
             WriteRandomFile(content + "/" + PartName(i), kParallelSize, static_cast<uint64_t>(i) + 1);
         ContentTools::ContentServer::Options o;
         o.root = content;
-        o.maxConnections = 128;
+        o.server.maxConnections = 128;
         o.chunkSize = 256 * 1024;
         std::string err;
         if (!server.Start(o, &err)) std::fprintf(stderr, "server: %s\n", err.c_str());

@@ -59,9 +59,9 @@ double Hammer(const std::string& url, const std::string& saveRoot, double second
 }
 
 int FreePort() {
-    ContentTools::HttpServer probe;
-    ContentTools::HttpServer::Options o;
-    if (!probe.Start([](const ContentTools::HttpRequest&, ContentTools::HttpResponse&) {}, o)) return 1;
+    ServerTools::HttpServer probe;
+    ServerTools::HttpServer::Options o;
+    if (!probe.Start([](const ServerTools::HttpRequest&, ServerTools::HttpResponse&) {}, o)) return 1;
     int port = probe.port();
     probe.Stop();
     return port;
@@ -100,10 +100,10 @@ int main(int argc, char** argv) {
                         static_cast<long long>(server.http().requestCount()), seconds, reports, cpu);
             server.Stop();
         } else if (c == "redirect") {
-            ContentTools::HttpServer server;
-            ContentTools::HttpServer::Options o;
+            ServerTools::HttpServer server;
+            ServerTools::HttpServer::Options o;
             bool ok = server.Start(
-                [](const ContentTools::HttpRequest& q, ContentTools::HttpResponse& r) {
+                [](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
                     r.status = 302;
                     r.headers.emplace_back("Location", q.path);
                 },

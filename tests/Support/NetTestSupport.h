@@ -67,19 +67,19 @@ struct SeenRequest {
     std::string path;
     std::string range;  // the Range header, "" when none
     std::string body;
-    ContentTools::HeaderList headers;
+    ServerTools::HeaderList headers;
 };
 
 // An HttpServer on 127.0.0.1 whose answers come from a test's function; it records every request.
 class ScriptedServer {
 public:
-    using Script = std::function<void(const ContentTools::HttpRequest&, ContentTools::HttpResponse&)>;
+    using Script = std::function<void(const ServerTools::HttpRequest&, ServerTools::HttpResponse&)>;
 
-    explicit ScriptedServer(Script script, ContentTools::HttpServer::Options options = {})
+    explicit ScriptedServer(Script script, ServerTools::HttpServer::Options options = {})
         : script_(std::move(script)) {
         std::string err;
         bool ok = server_.Start(
-            [this](const ContentTools::HttpRequest& q, ContentTools::HttpResponse& r) {
+            [this](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
                 {
                     std::lock_guard<std::mutex> lk(m_);
                     seen_.push_back({q.method, q.path, q.Header("Range"), q.body, q.headers});
@@ -99,11 +99,11 @@ public:
         std::lock_guard<std::mutex> lk(m_);
         return seen_.size();
     }
-    ContentTools::HttpServer& http() { return server_; }
+    ServerTools::HttpServer& http() { return server_; }
 
 private:
     Script script_;
-    ContentTools::HttpServer server_;
+    ServerTools::HttpServer server_;
     mutable std::mutex m_;
     std::vector<SeenRequest> seen_;
 };

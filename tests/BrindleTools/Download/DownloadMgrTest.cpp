@@ -134,7 +134,7 @@ TEST_F(DownloadMgrTest, AnExistingFinalFileCompletesWithOnlyTheSizeRequest) {
     auto& server = Serve();
     std::vector<std::string> ranges;
     std::mutex m;
-    server.SetObserver([&](const ContentTools::HttpRequest& q) {
+    server.SetObserver([&](const ServerTools::HttpRequest& q) {
         std::lock_guard<std::mutex> lk(m);
         ranges.push_back(q.Header("Range"));
     });
@@ -163,7 +163,7 @@ TEST_F(DownloadMgrTest, APartialTempFileIsResumedWithARangeFromItsLength) {
     auto& server = Serve();
     std::vector<std::string> ranges;
     std::mutex m;
-    server.SetObserver([&](const ContentTools::HttpRequest& q) {
+    server.SetObserver([&](const ServerTools::HttpRequest& q) {
         std::lock_guard<std::mutex> lk(m);
         ranges.push_back(q.Header("Range"));
     });
@@ -220,7 +220,7 @@ TEST_F(DownloadMgrTest, ProgressIsFullRightBeforeCompletionAndNothingFollows) {
 }
 
 TEST_F(DownloadMgrTest, AUnitThatAlwaysFailsIsReportedAfterAttempts3And10And100Only) {
-    rhtest::ScriptedServer broken([](const ContentTools::HttpRequest&, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer broken([](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) {
         r.status = 500;
         r.body = "down";
     });
@@ -328,7 +328,7 @@ TEST_F(DownloadMgrTest, ABodyThatEndsShortIsAFailedAttemptNeverACompletion) {
     for (bool withLength : {true, false}) {
         SCOPED_TRACE(withLength ? "with Content-Length" : "close-delimited");
         std::atomic<int> requests{0};
-        rhtest::ScriptedServer server([&](const ContentTools::HttpRequest& q, ContentTools::HttpResponse& r) {
+        rhtest::ScriptedServer server([&](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
             int n = ++requests;
             r.body = bytes;
             if (n == 2) {
@@ -447,7 +447,7 @@ TEST_F(DownloadMgrTest, DownloadSyncRunsUpToThreeAttemptsOnTheCallingThread) {
     EXPECT_EQ(rhtest::ReadFile(unit->savePath), bytes);
 
     rhtest::ScriptedServer broken(
-        [](const ContentTools::HttpRequest&, ContentTools::HttpResponse& r) { r.status = 503; });
+        [](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) { r.status = 503; });
     auto bad = Unit(broken.url("/a.bin"), "bad.bin");
     EXPECT_FALSE(mgr->DownloadSync(bad));
     EXPECT_EQ(broken.count(), 3u);

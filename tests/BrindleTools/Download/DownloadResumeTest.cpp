@@ -103,7 +103,7 @@ std::string Describe(const Row& r) {
 class RangeChecker {
 public:
     explicit RangeChecker(std::string temp) : temp_(std::move(temp)) {}
-    void Check(const ContentTools::HttpRequest& q) {
+    void Check(const ServerTools::HttpRequest& q) {
         int64_t have = FileSize(temp_);
         std::string want = have > 0 ? "bytes=" + std::to_string(have) + "-" : "";
         std::lock_guard<std::mutex> lk(m_);
@@ -142,7 +142,7 @@ TEST_F(DownloadResumeTest, EveryAnswerToAResumeIsAppendedRestartedOrRefusedWitho
         if (resume > 0) rhtest::WriteFile(temp, source.substr(0, resume));
 
         RangeChecker ranges(temp);
-        rhtest::ScriptedServer server([&](const ContentTools::HttpRequest& q, ContentTools::HttpResponse& r) {
+        rhtest::ScriptedServer server([&](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
             ranges.Check(q);
             r.status = row.status;
             int64_t first = row.status == 206 ? resume : 0;
@@ -208,7 +208,7 @@ TEST_F(DownloadResumeTest, WithTheSizeUnknownTheRangeAnswerDecides) {
         const std::string file = source.substr(0, static_cast<size_t>(c.fileSize));
         RangeChecker ranges(temp);
         int requests = 0;
-        rhtest::ScriptedServer server([&](const ContentTools::HttpRequest& q, ContentTools::HttpResponse& r) {
+        rhtest::ScriptedServer server([&](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
             if (++requests > 1) ranges.Check(q);  // the first is the size question, not a fetch
             if (requests == 1) {                  // the size question: no length given
                 r.body = file;
@@ -241,7 +241,7 @@ TEST_F(DownloadResumeTest, ATempFileLongerThanTheFileIsStartedAgain) {
     const std::string save = dataDir() + "/long/song.mp3";
     rhtest::WriteFile(save + ".temp", std::string(1500, 'z'));
     RangeChecker ranges(save + ".temp");
-    rhtest::ScriptedServer server([&](const ContentTools::HttpRequest& q, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer server([&](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
         ranges.Check(q);
         r.body = source;
     });
@@ -259,7 +259,7 @@ TEST_F(DownloadResumeTest, AFileThatChangedOnTheServerIsNotStitchedToTheOldBytes
     const std::string save = dataDir() + "/changed/song.mp3";
     rhtest::WriteFile(save + ".temp", source.substr(0, kPart));
     const std::string newer = rhtest::RandomBytes(1200, 12);
-    rhtest::ScriptedServer server([&](const ContentTools::HttpRequest& q, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer server([&](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
         if (q.Header("Range").empty()) {
             r.body = newer;
             return;

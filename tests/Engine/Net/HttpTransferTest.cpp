@@ -111,7 +111,7 @@ TEST_F(HttpTransferTest, StoppingAtTheHeadersReadsNoBodyAndTheObjectIsReusable) 
 }
 
 TEST_F(HttpTransferTest, RedirectsAreFollowedAndOnlyTheFinalAnswerIsSeen) {
-    rhtest::ScriptedServer redirector([&](const ContentTools::HttpRequest&, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer redirector([&](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) {
         r.status = 302;
         r.headers.emplace_back("Location", server.baseUrl() + "/f.bin");
         r.body = "moved";
@@ -152,7 +152,7 @@ TEST_F(HttpTransferTest, ErrorStatusesStillCompleteWithTheirStatus) {
 }
 
 TEST_F(HttpTransferTest, BodyCutShortOfItsLengthFailsButACloseDelimitedBodyCompletes) {
-    rhtest::ScriptedServer cut([&](const ContentTools::HttpRequest& q, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer cut([&](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
         r.body = data;
         r.dropAfter = 5000;
         r.sendContentLength = q.path != "/nolength";
@@ -174,7 +174,7 @@ TEST_F(HttpTransferTest, BodyCutShortOfItsLengthFailsButACloseDelimitedBodyCompl
 }
 
 TEST_F(HttpTransferTest, TimeOutsEndSilentTransfers) {
-    rhtest::ScriptedServer slow([&](const ContentTools::HttpRequest& q, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer slow([&](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
         if (q.path == "/late") std::this_thread::sleep_for(milliseconds(1500));
         r.body = data;
         r.chunkSize = 1000;
@@ -203,7 +203,7 @@ TEST_F(HttpTransferTest, TimeOutsEndSilentTransfers) {
 }
 
 TEST_F(HttpTransferTest, CancelFromAnotherThreadEndsTheTransferAtOnce) {
-    rhtest::ScriptedServer slow([&](const ContentTools::HttpRequest&, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer slow([&](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) {
         r.body = data;
         r.chunkSize = 1000;
         r.delayPerChunkMs = 100;
@@ -224,7 +224,7 @@ TEST_F(HttpTransferTest, CancelFromAnotherThreadEndsTheTransferAtOnce) {
 }
 
 TEST_F(HttpTransferTest, ConnectionsPerHostAreCapped) {
-    rhtest::ScriptedServer slow([&](const ContentTools::HttpRequest&, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer slow([&](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) {
         r.body = std::string(4000, 'x');
         r.chunkSize = 1000;
         r.delayPerChunkMs = 30;

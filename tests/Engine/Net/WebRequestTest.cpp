@@ -100,7 +100,7 @@ TEST_F(WebRequestTest, HeadAndFormPost) {
     EXPECT_TRUE(head->bytes().empty());
     EXPECT_EQ(head->GetResponseHeader("Content-Length"), std::to_string(text.size()));
 
-    rhtest::ScriptedServer echo([](const ContentTools::HttpRequest& q, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer echo([](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
         r.body = q.method + "|" + q.Header("Content-Type") + "|" + q.body;
     });
     WebForm form;
@@ -118,7 +118,7 @@ TEST_F(WebRequestTest, FailuresAreReportedByKind) {
     notFound->SendWebRequest();
     auto refused = WebRequest::Get("http://127.0.0.1:" + std::to_string(rhtest::FreePort()) + "/x");
     refused->SendWebRequest();
-    rhtest::ScriptedServer slow([](const ContentTools::HttpRequest&, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer slow([](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) {
         r.body = std::string(10000, 'x');
         r.chunkSize = 100;
         r.delayPerChunkMs = 50;
@@ -152,7 +152,7 @@ TEST_F(WebRequestTest, RoutineResumesInTheFrameTheAnswerIsDelivered) {
 }
 
 TEST_F(WebRequestTest, DestroyingTheOwnerStopsTheRequestWithoutCallback) {
-    rhtest::ScriptedServer slow([](const ContentTools::HttpRequest&, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer slow([](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) {
         r.body = std::string(3000, 'x');
         r.chunkSize = 100;
         r.delayPerChunkMs = 10;
@@ -186,7 +186,7 @@ TEST_F(WebRequestTest, DestroyingTheOwnerStopsTheRequestWithoutCallback) {
 }
 
 TEST_F(WebRequestTest, AbortEndsTheRequestWithItsCallback) {
-    rhtest::ScriptedServer slow([](const ContentTools::HttpRequest&, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer slow([](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) {
         r.body = std::string(3000, 'x');
         r.chunkSize = 100;
         r.delayPerChunkMs = 20;

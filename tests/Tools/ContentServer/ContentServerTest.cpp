@@ -119,14 +119,14 @@ TEST_F(ContentServerTest, PathsStayInsideTheFolder) {
         EXPECT_EQ(a.status, 404) << p;
         EXPECT_EQ(a.body.find("outside"), std::string::npos) << p;
     }
-    EXPECT_EQ(server.Resolve("/escape/secret.txt"), "");
-    EXPECT_NE(server.Resolve("/Rhythmora/level/x-hard.json"), "");
+    EXPECT_FALSE(server.Open("/escape/secret.txt"));
+    EXPECT_TRUE(server.Open("/Rhythmora/level/x-hard.json"));
 }
 
 TEST_F(ContentServerTest, OnlyLoopbackAddressesAreServed) {
     ContentServer::Options o;
     o.root = dir.path() + "/root";
-    o.bind = "0.0.0.0";
+    o.server.bind = "0.0.0.0";
     std::string err;
     EXPECT_FALSE(server.Start(o, &err));
     EXPECT_NE(err.find("loopback"), std::string::npos);
@@ -184,7 +184,7 @@ TEST_F(ContentServerTest, ObserverSeesEveryRequest) {
     Start();
     std::vector<std::string> ranges;
     std::mutex m;
-    server.SetObserver([&](const ContentTools::HttpRequest& q) {
+    server.SetObserver([&](const ServerTools::HttpRequest& q) {
         std::lock_guard<std::mutex> lk(m);
         ranges.push_back(q.Header("Range"));
     });
