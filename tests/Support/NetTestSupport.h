@@ -3,12 +3,14 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -106,6 +108,177 @@ private:
     ServerTools::HttpServer server_;
     mutable std::mutex m_;
     std::vector<SeenRequest> seen_;
+};
+
+// ---- raw connections, for what no HTTP client would send or accept ----------------------------
+
+// A TCP connection to 127.0.0.1:port from the loopback source address `from` (any when empty); -1
+// when it fails. The whole 127/8 block is loopback, so tests can play many client addresses.
+inline int RawConnect(int port, const std::string& from = "") {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (!from.empty()) {
+        sockaddr_in src{};
+        src.sin_family = AF_INET;
+        inet_pton(AF_INET, from.c_str(), &src.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof(src)) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+inline bool RawSend(int fd, const std::string& bytes) {
+    return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+// What arrives until the peer closes (closed = true) or `seconds` pass.
+inline std::string RawReadAll(int fd, double seconds, bool* closed = nullptr) {
+    std::string out;
+    if (closed) *closed = false;
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return out;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        char buf[8192];
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            if (closed) *closed = true;
+            return out;
+        }
+        out.append(buf, static_cast<size_t>(n));
+    }
+}
+
+// What arrives until it holds `needle` (true), the peer closes or `seconds` pass (false).
+inline bool RawReadUntil(int fd, const std::string& needle, double seconds, std::string* got = nullptr) {
+    std::string out;
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (out.find(needle) == std::string::npos) {
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        char buf[8192];
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    if (got) *got = out;
+    return out.find(needle) != std::string::npos;
+}
+
+// Sends `request` on a fresh connection and returns everything the server sent until it closed
+// (or `seconds` passed).
+inline std::string RawExchange(int port, const std::string& request, double seconds = 5.0,
+                               const std::string& from = "") {
+    int fd = RawConnect(port, from);
+    if (fd < 0) return {};
+    RawSend(fd, request);
+    std::string out = RawReadAll(fd, seconds);
+    ::close(fd);
+    return out;
+}
+
+// The status code of the first answer in `raw`, 0 when there is none.
+inline int RawStatus(const std::string& raw) {
+    if (raw.rfind("HTTP/1.", 0) != 0 || raw.size() < 12) return 0;
+    return std::atoi(raw.c_str() + 9);
+}
+
+// A server on 127.0.0.1 that answers with bytes a test writes itself: conflicting lengths, bodies
+// cut short, resets. `script(fd, head, index)` gets each request's head (through its blank line)
+// and writes the answer; the connection then closes in order, unless the script reset it
+// (RawReset) or closed it.
+class RawServer {
+public:
+    using Script = std::function<void(int fd, const std::string& head, int index)>;
+
+    explicit RawServer(Script script) : script_(std::move(script)) {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        ::listen(listen_, 64);
+        socklen_t len = sizeof(a);
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Loop(); });
+    }
+    ~RawServer() {
+        stop_ = true;
+        ::shutdown(listen_, SHUT_RDWR);
+        thread_.join();
+        ::close(listen_);
+    }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    std::vector<std::string> heads() const {
+        std::lock_guard<std::mutex> lk(m_);
+        return heads_;
+    }
+    size_t count() const {
+        std::lock_guard<std::mutex> lk(m_);
+        return heads_.size();
+    }
+
+private:
+    void Loop() {
+        while (!stop_) {
+            int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) return;
+            // One request per connection: every answer here ends its connection.
+            std::string head;
+            char c;
+            while (head.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c, 1, 0) == 1) head += c;
+            int index;
+            {
+                std::lock_guard<std::mutex> lk(m_);
+                index = static_cast<int>(heads_.size());
+                heads_.push_back(head);
+            }
+            closed_ = false;
+            script_(fd, head, index);
+            if (!closed_) {
+                ::shutdown(fd, SHUT_RDWR);
+                ::close(fd);
+            }
+        }
+    }
+
+public:
+    // Ends the connection with a reset, as a broken network would; for scripts.
+    void Reset(int fd) {
+        linger l{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        ::close(fd);
+        closed_ = true;
+    }
+
+private:
+    Script script_;
+    int listen_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    bool closed_ = false;
+    mutable std::mutex m_;
+    std::vector<std::string> heads_;
 };
 
 // A w x h RGBA PNG filled with one colour (link ZLIB::ZLIB).

@@ -1,6 +1,7 @@
 #include "server/ConnectionServer.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -128,6 +129,19 @@ void ConnectionServer::Shutdown() {
     pauseCv_.notify_all();
     std::lock_guard<std::mutex> lk(openMutex_);
     for (Transport* t : open_) t->Interrupt();
+}
+
+ConnectionServer::~ConnectionServer() {
+    if (placeholder_ >= 0) {
+        svr_sock_ = INVALID_SOCKET;
+        ::close(placeholder_);
+    }
+}
+
+void ConnectionServer::ServeWithoutListener() {
+    if (placeholder_ >= 0 || svr_sock_ != INVALID_SOCKET) return;
+    placeholder_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);  // never bound, never listened on
+    svr_sock_ = placeholder_;
 }
 
 void ConnectionServer::RaiseBacklog(int backlog) {

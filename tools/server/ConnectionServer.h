@@ -22,12 +22,16 @@ namespace ServerTools {
 class ConnectionServer : public httplib::Server {
 public:
     ConnectionServer(const HttpServer::Options& options, HttpServer::Handler handler);
+    ~ConnectionServer() override;
 
     void Serve(Transport& transport);
     // Every open connection stops waiting at once; new ones are refused.
     void Shutdown();
     // A longer queue of connections waiting to be accepted than the library's own.
     void RaiseBacklog(int backlog);
+    // For connections served without a listener (Prepare): the library takes a server with no
+    // listening socket for one that is shutting down and would send no bodies.
+    void ServeWithoutListener();
 
     std::atomic<int64_t> requests{0};
     std::atomic<int> active{0};
@@ -51,6 +55,7 @@ private:
     HttpServer::Handler handler_;
     ClientLimiter limiter_;
     std::atomic<bool> stopping_{false};
+    int placeholder_ = -1;
     std::mutex openMutex_;
     std::set<Transport*> open_;
     std::mutex pauseMutex_;

@@ -43,7 +43,9 @@ void HttpServer::Prepare(Handler handler, const Options& options) {
 }
 
 void HttpServer::Serve(Transport& transport) {
-    if (server_) server_->Serve(transport);
+    if (!server_) return;
+    if (!running_) server_->ServeWithoutListener();
+    server_->Serve(transport);
 }
 
 bool HttpServer::Start(Handler handler, const Options& options, std::string* error) {
