@@ -47,7 +47,7 @@ const char* ServeCommand::Usage() {
            "  --access-log        print a line for every request answered\n"
            "limits (each client address, and the server):\n"
            "  --max-connections N         open connections in all (default 256)\n"
-           "  --max-per-client N          open connections from one address (default 32)\n"
+           "  --max-per-client N          open connections from one address (default 48)\n"
            "  --header-timeout-ms T       time for a whole request head (default 10000)\n"
            "  --idle-timeout-ms T         silence allowed between requests (default 5000)\n"
            "faults, for tests:\n"

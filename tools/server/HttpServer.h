@@ -39,7 +39,8 @@ public:
         std::string bind = "127.0.0.1";
         int port = 0;  // 0: any free port
         int maxConnections = 256;
-        int maxConnectionsPerClient = 32;
+        int maxConnectionsPerClient =
+            48;                       // a game runs 20 downloads at once, each briefly on two connections
         int headerTimeoutMs = 10000;  // the whole head, from its first byte
         int idleTimeoutMs = 5000;     // waiting for a request on an open connection
         int readTimeoutMs = 5000;     // longest silence inside a request body

@@ -252,7 +252,12 @@ TEST_F(DownloadMgrTest, NothingIsDeliveredAfterClearAllDownloads) {
         mgr->DownloadAsync(units.back());
         Listen(units.back(), heard[i]);
     }
-    ASSERT_TRUE(Pump([&] { return heard[0].events.size() > 2; }));
+    // Twenty bodies on their way (a slow machine may take a while to get there).
+    ASSERT_TRUE(Pump([&] {
+        int flowing = 0;
+        for (auto& h : heard) flowing += h.lastProgress.first > 0 ? 1 : 0;
+        return flowing >= 20;
+    }));
     mgr->ClearAllDownloads();
     std::vector<size_t> before;
     for (auto& h : heard) before.push_back(h.events.size());
