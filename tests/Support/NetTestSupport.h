@@ -2,6 +2,7 @@
 // Helpers for tests that talk to real servers on 127.0.0.1 (link rh_content_server).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -368,6 +370,49 @@ private:
     std::string cert_;
     int port_ = 0;
     pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+// An https server on 127.0.0.1 (cpp-httplib) with a throwaway self-signed certificate for 127.0.0.1,
+// made by openssl when the test starts; trust it with Engine::CurlSupport::SetCaBundle(certPath()).
+// The test's handler gives every answer.
+class TlsServer {
+public:
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    TlsServer(const std::string& dir, Handler handler) {
+        cert_ = dir + "/tls-server-cert.pem";
+        const std::string key = dir + "/tls-server-key.pem";
+        std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + key + "' -out '" + cert_ +
+                          "' -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0) return;
+        server_ = std::make_unique<httplib::SSLServer>(cert_.c_str(), key.c_str());
+        if (!server_->is_valid()) return;
+        server_->Get(".*", std::move(handler));
+        // One request per connection, so that stopping never waits for a client's idle connection.
+        server_->set_keep_alive_max_count(1);
+        port_ = server_->bind_to_any_port("127.0.0.1");
+        if (port_ <= 0) return;
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+        ready_ = WaitFor([&] { return server_->is_running(); }, 10.0);
+    }
+    ~TlsServer() {
+        if (thread_.joinable()) {
+            server_->stop();
+            thread_.join();
+        }
+    }
+    bool ready() const { return ready_; }
+    std::string url(const std::string& path) const {
+        return "https://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    const std::string& certPath() const { return cert_; }
+
+private:
+    std::string cert_;
+    std::unique_ptr<httplib::SSLServer> server_;
+    int port_ = 0;
+    std::thread thread_;
     bool ready_ = false;
 };
 

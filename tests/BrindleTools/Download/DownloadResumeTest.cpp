@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "BrindleTools/DownloadFileMac.h"
+#include "BrindleTools/DownloadValidator.h"
+#include "BrindleTools/MD5Utils.h"
 #include "Engine/Net/HttpTransfer.h"
 #include "Support/NetTestSupport.h"
 #include "Support/TestSupport.h"
@@ -121,6 +123,15 @@ private:
     std::vector<std::string> bad_;
 };
 
+// What an earlier attempt leaves: the first bytes, and the validator the server gave ("v1").
+void LeaveTemp(const DownloadUnit::Ptr& u, const std::string& bytes) {
+    rhtest::WriteFile(u->savePath + ".temp", bytes);
+    DownloadValidator v;
+    v.url = u->downUrl;
+    v.etag = "\"v1\"";
+    ASSERT_TRUE(v.Save(DownloadFileMac::ValidatorPathFor(u->savePath)));
+}
+
 class DownloadResumeTest : public rhtest::EngineTest {
 protected:
     void SetUp() override {
@@ -139,7 +150,6 @@ TEST_F(DownloadResumeTest, EveryAnswerToAResumeIsAppendedRestartedOrRefusedWitho
         const std::string save = dataDir() + "/row" + std::to_string(index++) + "/song.mp3";
         const std::string temp = save + ".temp";
         const int64_t resume = row.partial == Partial::Some ? kPart : 0;
-        if (resume > 0) rhtest::WriteFile(temp, source.substr(0, resume));
 
         RangeChecker ranges(temp);
         rhtest::ScriptedServer server([&](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
@@ -162,6 +172,7 @@ TEST_F(DownloadResumeTest, EveryAnswerToAResumeIsAppendedRestartedOrRefusedWitho
 
         auto unit = DownloadUnit::Make("song", server.url("/song.mp3"), save);
         unit->size = kSize;
+        if (resume > 0) LeaveTemp(unit, source.substr(0, resume));
         DownloadFileMac task(unit);
         Engine::HttpTransfer http;
         task.Run(http);
@@ -196,6 +207,8 @@ TEST_F(DownloadResumeTest, WithTheSizeUnknownTheRangeAnswerDecides) {
         {"416 naming our length: we hold it all", kPart, 416, "bytes */400", true, Action::Complete},
         {"416 naming another length", kSize, 416, "bytes */1000", true, Action::Fail},
         {"206 from our offset without a length", kSize, 206, "bytes 400-999/1000", false, Action::Append},
+        // the total unknown: the range's end is not the end of the file, so the server is asked
+        // for what follows, and its 416 naming our length ends it
         {"206 from our offset, total unknown", kSize, 206, "bytes 400-999/*", true, Action::Append},
         {"200 whole file without a length", kSize, 200, "", false, Action::Restart},
     };
@@ -204,7 +217,6 @@ TEST_F(DownloadResumeTest, WithTheSizeUnknownTheRangeAnswerDecides) {
         SCOPED_TRACE(c.name);
         const std::string save = dataDir() + "/u" + std::to_string(index++) + "/song.mp3";
         const std::string temp = save + ".temp";
-        rhtest::WriteFile(temp, source.substr(0, kPart));
         const std::string file = source.substr(0, static_cast<size_t>(c.fileSize));
         RangeChecker ranges(temp);
         int requests = 0;
@@ -215,12 +227,18 @@ TEST_F(DownloadResumeTest, WithTheSizeUnknownTheRangeAnswerDecides) {
                 r.sendContentLength = false;
                 return;
             }
+            if (requests == 3 && q.Header("Range") == "bytes=1000-") {  // what follows an open range
+                r.status = 416;
+                r.headers.emplace_back("Content-Range", "bytes */1000");
+                return;
+            }
             r.status = c.status;
             if (c.status != 416) r.body = c.status == 206 ? file.substr(kPart) : file;
             if (!c.contentRange.empty()) r.headers.emplace_back("Content-Range", c.contentRange);
             r.sendContentLength = c.contentLength;
         });
         auto unit = DownloadUnit::Make("song", server.url("/song.mp3"), save);
+        LeaveTemp(unit, source.substr(0, kPart));
         DownloadFileMac task(unit);
         Engine::HttpTransfer http;
         task.Run(http);
@@ -257,7 +275,6 @@ TEST_F(DownloadResumeTest, ATempFileLongerThanTheFileIsStartedAgain) {
 
 TEST_F(DownloadResumeTest, AFileThatChangedOnTheServerIsNotStitchedToTheOldBytes) {
     const std::string save = dataDir() + "/changed/song.mp3";
-    rhtest::WriteFile(save + ".temp", source.substr(0, kPart));
     const std::string newer = rhtest::RandomBytes(1200, 12);
     rhtest::ScriptedServer server([&](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
         if (q.Header("Range").empty()) {
@@ -270,6 +287,7 @@ TEST_F(DownloadResumeTest, AFileThatChangedOnTheServerIsNotStitchedToTheOldBytes
     });
     auto unit = DownloadUnit::Make("song", server.url("/song.mp3"), save);
     unit->size = kSize;  // what we believed
+    LeaveTemp(unit, source.substr(0, kPart));
     DownloadFileMac task(unit);
     Engine::HttpTransfer http;
     task.Run(http);

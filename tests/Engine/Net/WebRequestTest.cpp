@@ -6,6 +6,7 @@
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Net/CurlSupport.h"
 #include "Engine/Net/WebForm.h"
 #include "Engine/Net/WebRequest.h"
 #include "Engine/Net/WebRequestSystem.h"
@@ -281,6 +282,33 @@ TEST_F(WebRequestTest, UntrustedCertificateIsAConnectionError) {
     ASSERT_TRUE(Finish(req));
     EXPECT_EQ(req->result(), WebRequest::Result::ConnectionError);
     EXPECT_TRUE(req->bytes().empty());
+}
+
+TEST_F(WebRequestTest, AnHttpsAddressNeverRedirectsToPlainHttp) {
+    rhtest::TempDir tlsDir;
+    std::string self;
+    rhtest::TlsServer tls(tlsDir.path(), [&](const httplib::Request& q, httplib::Response& r) {
+        if (q.path == "/to-http")
+            r.set_redirect(url("/hello.txt"));
+        else if (q.path == "/to-https")
+            r.set_redirect(self + "/hello");
+        else
+            r.set_content("over tls", "text/plain");
+    });
+    ASSERT_TRUE(tls.ready());
+    self = tls.url("");
+    Engine::CurlSupport::SetCaBundle(tls.certPath());
+    auto followed = WebRequest::Get(tls.url("/to-https"));
+    followed->SendWebRequest();
+    ASSERT_TRUE(Finish(followed));
+    EXPECT_EQ(followed->result(), WebRequest::Result::Success) << followed->error();
+    EXPECT_EQ(followed->text(), "over tls");
+    auto refused = WebRequest::Get(tls.url("/to-http"));
+    refused->SendWebRequest();
+    ASSERT_TRUE(Finish(refused));
+    EXPECT_EQ(refused->result(), WebRequest::Result::ConnectionError);
+    EXPECT_TRUE(refused->bytes().empty());
+    Engine::CurlSupport::SetCaBundle("");
 }
 
 TEST(WebRequestNoEngineTest, SendingWithoutAnEngineFailsAtOnce) {
