@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Engine/Net/HttpTransfer.h"
+#include "Engine/Net/Url.h"
 #include "Support/NetTestSupport.h"
 #include "Support/TestSupport.h"
 #include "server/ContentServer.h"
@@ -566,4 +567,17 @@ TEST(HttpServerTest, PipelinedRequestsAreAnsweredInOrderOverAnyTransport) {
     EXPECT_EQ(answers, 3u);
     EXPECT_TRUE(t.closed());
     EXPECT_EQ(s.requestCount(), 3);
+}
+
+// Names with reserved characters reach their own file through Engine::Url, where building the
+// address by hand would ask for another one ("What?" is "What" with a query).
+TEST_F(ContentServerTest, NamesWithReservedCharactersAreFetchedThroughTheirEscapedAddress) {
+    Start();
+    for (std::string name : {"What?", "#1 Hit", "100%", "a&b=c+d;e", "Été"}) {
+        rhtest::WriteFile(dir.path() + "/root/music/audition/" + name + ".mp3", "song " + name);
+        EXPECT_EQ(Fetch(Engine::Url::Join(server.baseUrl(), {"music", "audition", name + ".mp3"})).body,
+                  "song " + name)
+            << name;
+    }
+    EXPECT_EQ(Fetch(server.baseUrl() + "/music/audition/What?.mp3").status, 404);  // by hand: the wrong file
 }
