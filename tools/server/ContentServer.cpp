@@ -62,7 +62,7 @@ std::string ContentServer::HttpDate(int64_t unixSeconds) {
     return b;
 }
 
-bool ContentServer::Start(const Options& options, std::string* error) {
+bool ContentServer::OpenFolder(const Options& options, std::string* error) {
     options_ = options;
     std::string why;
     if (!root_.Open(options.root, options.resolver, &why)) {
@@ -70,8 +70,19 @@ bool ContentServer::Start(const Options& options, std::string* error) {
         return false;
     }
     rng_.seed(options.seed ? options.seed : std::random_device{}());
+    return true;
+}
+
+bool ContentServer::Start(const Options& options, std::string* error) {
+    if (!OpenFolder(options, error)) return false;
     return server_.Start([this](const HttpRequest& q, HttpResponse& r) { Handle(q, r, true); },
                          options.server, error);
+}
+
+bool ContentServer::Prepare(const Options& options, std::string* error) {
+    if (!OpenFolder(options, error)) return false;
+    server_.Prepare([this](const HttpRequest& q, HttpResponse& r) { Handle(q, r, true); }, options.server);
+    return true;
 }
 
 void ContentServer::SetObserver(Observer o) {

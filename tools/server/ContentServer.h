@@ -55,6 +55,9 @@ public:
     ~ContentServer() { Stop(); }
 
     bool Start(const Options& options, std::string* error = nullptr);
+    // Sets the server up without listening: http().Serve runs connections the caller brings (the
+    // fuzz target's, in memory).
+    bool Prepare(const Options& options, std::string* error = nullptr);
     void Stop() { server_.Stop(); }
     int port() const { return server_.port(); }
     std::string baseUrl() const { return server_.baseUrl(); }
@@ -76,6 +79,7 @@ public:
     static std::string HttpDate(int64_t unixSeconds);
 
 private:
+    bool OpenFolder(const Options& options, std::string* error);
     double Roll();
     int64_t RollBelow(int64_t n);
 
