@@ -260,8 +260,11 @@ void Slow(const Bench& b, bool oneAddress) {
         "connections closed by the server",
         name, oneAddress ? "one address" : "64 addresses", Seconds(t).c_str(),
         status.empty() ? "-" : status.c_str(), closed.size());
-    if (!closed.empty())
-        std::printf(" (first after %.1f s, last after %.1f s)", closed.front(), closed.back());
+    if (!closed.empty()) {
+        size_t early = 0;
+        for (double c : closed) early += c < 1.0 ? 1 : 0;
+        std::printf(" (%zu within the first second, the last after %.1f s)", early, closed.back());
+    }
     std::printf("\n");
 }
 
