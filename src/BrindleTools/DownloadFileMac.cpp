@@ -99,11 +99,13 @@ void DownloadFileMac::Fail(const std::string& text) {
     _state = DownloadMacState::Error;
 }
 
-void DownloadFileMac::DeleteFiles(const std::string& savePath) {
-    std::error_code ec;
+bool DownloadFileMac::DeleteFiles(const std::string& savePath, std::string* error) {
+    std::error_code ec, other;
+    fs::remove(TempPathFor(savePath), other);
+    fs::remove(ValidatorPathFor(savePath), other);
     fs::remove(savePath, ec);
-    fs::remove(TempPathFor(savePath), ec);
-    fs::remove(ValidatorPathFor(savePath), ec);
+    if (ec && error) *error = ec.message();
+    return !ec;
 }
 
 void DownloadFileMac::Run(HttpTransfer& http) {

@@ -81,8 +81,9 @@ public:
 
     static std::string TempPathFor(const std::string& savePath) { return savePath + ".temp"; }
     static std::string ValidatorPathFor(const std::string& savePath) { return savePath + ".temp.validator"; }
-    // Deletes a download's final file, its temporary file and the temporary file's validator.
-    static void DeleteFiles(const std::string& savePath);
+    // Deletes a download's final file, its temporary file and the temporary file's validator; false
+    // (and why) when the final file could not be deleted.
+    static bool DeleteFiles(const std::string& savePath, std::string* error = nullptr);
 
 private:
     enum class Ready { None, Temp, Final };  // which file holds the whole download

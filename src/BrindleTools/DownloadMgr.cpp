@@ -69,8 +69,8 @@ RetryBackoff DownloadMgr::GetRetryBackoff() const {
     return backoff_;
 }
 
-void DownloadMgr::DeleteDownloadedFile(const std::string& savePath) {
-    DownloadFileMac::DeleteFiles(savePath);
+bool DownloadMgr::DeleteDownloadedFile(const std::string& savePath, std::string* error) {
+    return DownloadFileMac::DeleteFiles(savePath, error);
 }
 
 std::string DownloadMgr::SaveRoot() const {

@@ -73,8 +73,8 @@ public:
     RetryBackoff GetRetryBackoff() const;
 
     // Deletes a downloaded file together with its temporary file and what was recorded about it, so
-    // that a stale copy (a list replaced on the server) is never resumed.
-    static void DeleteDownloadedFile(const std::string& savePath);
+    // that a stale or damaged copy is never resumed. False (and why) when the file itself stays.
+    static bool DeleteDownloadedFile(const std::string& savePath, std::string* error = nullptr);
 
     // For diagnostics and tests.
     int ThreadCount() const;

@@ -13,13 +13,9 @@ void PlatformTool::Application_link(const std::string& pkgName, const std::strin
     AndroidTool::Application_link(pkgName, marketPkg);
 }
 
-void PlatformTool::RateForUs() {
-    Application_link(GameConfig::appPackageId, "com.android.vending");
-}
+void PlatformTool::RateForUs() { Application_link(GameConfig::appPackageId, "com.android.vending"); }
 
-bool PlatformTool::InstalledApk(const std::string& pkgName) {
-    return AndroidTool::InstalledApk(pkgName);
-}
+bool PlatformTool::InstalledApk(const std::string& pkgName) { return AndroidTool::InstalledApk(pkgName); }
 
 void IOSTool::Application_link(const std::string& appId) {
     // Store app ids are numbers; anything else would change the address.
