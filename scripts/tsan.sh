@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tsan preset (ThreadSanitizer) and runs the suites whose code runs on several threads:
-# the download manager and its soak, the content server, the main-thread dispatcher, audio streaming, video decoding,
-# web requests and the preference store. Slow (a clean build takes several minutes), so it is not
-# part of scripts/test.sh. Any report fails the run (halt_on_error); scripts/tsan.supp lists the
+# the download manager and its soak, the content server, the main-thread dispatcher, audio
+# streaming, video decoding, web requests and the preference store. Slow (a clean build takes
+# several minutes), so it is not part of scripts/test.sh. Any report fails the run (halt_on_error); scripts/tsan.supp lists the
 # races suppressed inside libraries we do not build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
