@@ -161,6 +161,25 @@ def main() -> None:
         write("decrypt", name + ".bin", encrypt(plain))
     write("decrypt", "chart.txt", enc_chart)
     write("decrypt", "short.bin", bytes(range(31)))
+    server_seeds()
+
+
+def server_seeds() -> None:
+    h = "Host: a\r\n"
+    for name, text in [
+        ("get", "GET /a.bin HTTP/1.1\r\n" + h + "\r\n"),
+        ("range", "GET /a.bin HTTP/1.1\r\n" + h + "Range: bytes=400-\r\n\r\n"),
+        ("suffix", "GET /dir/b.json HTTP/1.1\r\n" + h + "Range: BYTES=-10\r\n\r\n"),
+        ("if-range", "GET /a.bin HTTP/1.1\r\n" + h + "Range: bytes=10-19\r\nIf-Range: W/\"x\"\r\n\r\n"),
+        ("head-pipelined", "HEAD /a.bin HTTP/1.1\r\n" + h + "\r\nGET /empty HTTP/1.1\r\n" + h +
+         "Range: bytes=0-\r\n\r\n"),
+        ("link", "GET /link/secret.txt HTTP/1.1\r\n" + h + "\r\n"),
+        ("escaped", "GET /My%20Song.mp3?x=1 HTTP/1.1\r\n" + h + "Connection: close\r\n\r\n"),
+        ("post", "POST /a.bin HTTP/1.1\r\n" + h + "Content-Length: 5\r\n\r\nhello"),
+        ("two-lengths", "POST /a.bin HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!"),
+        ("http10", "GET /dir/b.json HTTP/1.0\r\n\r\n"),
+    ]:
+        write("server", name, text.encode())
 
     rgbw = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)]
     write("gif", "four-colours.gif", gif(8, 6, rgbw, [(0, 0, 8, 6, [k] * 48, -1, 1, d) for k, d in enumerate([10, 20, 50, 5])]))

@@ -5,8 +5,9 @@
 //     flush), curl with each file flushed (`sync -d`) as soon as it is complete, as DownloadMgr
 //     does, and aria2c (which flushes every finished file). Reported: each one's wall time and the
 //     ratios of ours (flushed, the default, and unflushed) to each peer.
-//   Resume500MBFromHalf: a 500 MB file whose temporary file holds the first half; DownloadMgr
-//     resumes it (one range request for the second half), and `curl -C -` resumes the same cut.
+//   Resume500MBFromHalf: a 500 MB file whose temporary file holds the first half (and the server's
+//     validator, as an interrupted download leaves it); DownloadMgr resumes it (one range request
+//     with If-Range for the second half), and `curl -C -` resumes the same cut.
 //
 // Every timed run starts from the same state: the previous run's output deleted, everything dirty
 // written out (`sync`), the page cache dropped where this process may (root outside a container;
@@ -28,7 +29,9 @@
 #include <thread>
 #include <vector>
 
+#include "BrindleTools/DownloadFileMac.h"
 #include "BrindleTools/DownloadMgr.h"
+#include "BrindleTools/DownloadValidator.h"
 #include "Engine/Core/Log.h"
 #include "server/ContentServer.h"
 
@@ -84,7 +87,7 @@ struct Fixture {
             WriteRandomFile(content + "/" + PartName(i), kParallelSize, static_cast<uint64_t>(i) + 1);
         ContentTools::ContentServer::Options o;
         o.root = content;
-        o.maxConnections = 128;
+        o.server.maxConnections = 128;
         o.chunkSize = 256 * 1024;
         std::string err;
         if (!server.Start(o, &err)) std::fprintf(stderr, "server: %s\n", err.c_str());
@@ -293,6 +296,14 @@ void Resume500MBFromHalf(benchmark::State& state) {
         CutAtHalf(f.content + "/big.bin", save + ".temp");
         CutAtHalf(f.content + "/big.bin", save2 + ".temp");
         CutAtHalf(f.content + "/big.bin", curlOut);
+        // What the interrupted download recorded: the server's validator, without which it would
+        // not trust the half it holds.
+        for (auto* s : {&save, &save2}) {
+            BrindleTools::DownloadValidator v;
+            v.url = f.url("big.bin");
+            v.etag = f.server.Open("/big.bin")->etag;
+            v.Save(BrindleTools::DownloadFileMac::ValidatorPathFor(*s));
+        }
 
         const std::vector<std::string> source{f.content + "/big.bin"};
         CleanStart({}, source);
