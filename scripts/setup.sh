@@ -11,6 +11,7 @@ PACKAGES=(
   libmpg123-dev libmp3lame-dev libaubio-dev
   libsdl2-dev libfreetype-dev libstb-dev libgl1-mesa-dev libgles-dev libegl-dev
   libgl1-mesa-dri xvfb xauth fonts-dejavu-core
+  libcpp-httplib-dev libpqxx-dev postgresql
   curl python3
 )
 
