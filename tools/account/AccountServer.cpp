@@ -243,10 +243,29 @@ bool AccountServer::Start(std::string* error) {
     s.Post(R"(/.*)", [answer](const httplib::Request& req, httplib::Response& res,
                               const httplib::ContentReader& reader) {
         std::string body;
-        reader([&](const char* data, size_t n) {
+        bool tooLarge = false;
+        if (req.has_header("Content-Length")) {
+            try {
+                tooLarge = std::stoull(req.get_header_value("Content-Length")) > kMaxBodyBytes;
+            } catch (const std::exception&) {
+                tooLarge = false;  // the library refuses it while reading
+            }
+        }
+        bool whole = !tooLarge && reader([&](const char* data, size_t n) {
+            if (body.size() + n > kMaxBodyBytes) {
+                tooLarge = true;
+                return false;
+            }
             body.append(data, n);
-            return body.size() <= kMaxBodyBytes;
+            return true;
         });
+        if (!whole) {
+            res.status = tooLarge ? 413 : 400;
+            tNote.code = std::to_string(res.status);
+            res.set_content(R"({"head":{"code":")" + tNote.code + R"(","msg":"the body cannot be read"}})",
+                            "application/json");
+            return;
+        }
         answer("POST", req, body, res);
     });
     s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
