@@ -1,6 +1,7 @@
 #include "AccountServer.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <ctime>
@@ -62,6 +63,14 @@ std::string UtcNow() {
     return buf;
 }
 }  // namespace
+
+// The library listens with a backlog of 5: a burst of new connections then waits out SYN
+// retries (a second each). Listening again on the bound socket widens the queue.
+class WideBacklogServer : public httplib::Server {
+public:
+    void WidenBacklog(int n) { ::listen(svr_sock_, n); }
+};
+constexpr int kListenBacklog = 1024;
 
 struct AccountServer::Outcome {
     int status = 200;
@@ -208,11 +217,13 @@ AccountServer::Outcome AccountServer::UserUpdate(const std::string& body) {
 }
 
 bool AccountServer::Start(std::string* error) {
-    http_ = std::make_unique<httplib::Server>();
+    http_ = std::make_unique<WideBacklogServer>();
     auto& s = *http_;
     int threads = options_.threads < 1 ? 1 : options_.threads;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     s.set_payload_max_length(kMaxBodyBytes);
+    // Headers and body go out in separate writes: without this, Nagle and delayed ACKs add 40 ms.
+    s.set_tcp_nodelay(true);
     s.set_read_timeout(options_.readTimeoutSeconds, 0);
     s.set_write_timeout(options_.writeTimeoutSeconds, 0);
     s.set_keep_alive_timeout(5);
@@ -304,6 +315,7 @@ bool AccountServer::Start(std::string* error) {
         return false;
     }
     port_ = port;
+    static_cast<WideBacklogServer&>(*http_).WidenBacklog(kListenBacklog);
     thread_ = std::thread([this] { http_->listen_after_bind(); });
     // Serving begins once the thread is in its accept loop.
     for (int i = 0; i < 2000 && !http_->is_running(); ++i)

@@ -178,6 +178,7 @@ SqliteAccountStore::~SqliteAccountStore() = default;
 
 std::string SqliteAccountStore::SignIn(const std::string& loginKey, const std::string& newUserId,
                                        const std::string& userName) {
+    std::lock_guard<std::mutex> lk(writer_);
     return pool_->With([&](Connection& c) { return c.SignIn(loginKey, newUserId, userName); });
 }
 
@@ -187,6 +188,7 @@ std::optional<AccountStore::User> SqliteAccountStore::FindUser(const std::string
 
 AccountStore::PutResult SqliteAccountStore::PutSnapshot(const std::string& userId, int version,
                                                         const std::string& perData) {
+    std::lock_guard<std::mutex> lk(writer_);
     return pool_->With([&](Connection& c) { return c.PutSnapshot(userId, version, perData); });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "AccountStore.h"
@@ -28,6 +29,9 @@ public:
 private:
     std::string path_;
     std::unique_ptr<ConnectionPool<Connection>> pool_;
+    // SQLite takes one writer at a time and makes the others sleep and retry; waiting here
+    // instead hands the lock on at once, in order.
+    std::mutex writer_;
 };
 
 }  // namespace AccountTools
