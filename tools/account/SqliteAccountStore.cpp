@@ -61,33 +61,45 @@ public:
             " per_data TEXT NOT NULL, updated INTEGER NOT NULL)");
     }
 
+    // Inside the batch's write transaction: nothing else writes between the lookup and the insert.
     std::string SignIn(const std::string& key, const std::string& newId, const std::string& name) {
-        // IMMEDIATE takes the write lock up front: two first sign-ins with one key cannot both
-        // find it missing.
+        std::string id;
+        Stmt(findLogin_, "SELECT user_id FROM logins WHERE login_key = ?1");
+        Bind(findLogin_, 1, key);
+        if (Step(findLogin_) == SQLITE_ROW) id = Text(findLogin_, 0);
+        sqlite3_reset(findLogin_);
+        if (!id.empty()) return id;
+        Stmt(insertUser_, "INSERT INTO users(user_id, user_name, created) VALUES(?1, ?2, ?3)");
+        Bind(insertUser_, 1, newId);
+        Bind(insertUser_, 2, name);
+        sqlite3_bind_int64(insertUser_, 3, NowSeconds());
+        Done(insertUser_);
+        Stmt(insertLogin_, "INSERT INTO logins(login_key, user_id) VALUES(?1, ?2)");
+        Bind(insertLogin_, 1, key);
+        Bind(insertLogin_, 2, newId);
+        Done(insertLogin_);
+        return newId;
+    }
+
+    // Runs the writes of a batch in one transaction, each inside a savepoint of its own so that
+    // one that fails leaves the others in. One commit, one sync to disk, for all of them.
+    void RunBatch(const std::vector<WriteJob*>& batch) {
         Exec("BEGIN IMMEDIATE");
-        try {
-            std::string id;
-            Stmt(findLogin_, "SELECT user_id FROM logins WHERE login_key = ?1");
-            Bind(findLogin_, 1, key);
-            if (Step(findLogin_) == SQLITE_ROW) id = Text(findLogin_, 0);
-            sqlite3_reset(findLogin_);
-            if (id.empty()) {
-                Stmt(insertUser_, "INSERT INTO users(user_id, user_name, created) VALUES(?1, ?2, ?3)");
-                Bind(insertUser_, 1, newId);
-                Bind(insertUser_, 2, name);
-                sqlite3_bind_int64(insertUser_, 3, NowSeconds());
-                Done(insertUser_);
-                Stmt(insertLogin_, "INSERT INTO logins(login_key, user_id) VALUES(?1, ?2)");
-                Bind(insertLogin_, 1, key);
-                Bind(insertLogin_, 2, newId);
-                Done(insertLogin_);
-                id = newId;
+        for (WriteJob* job : batch) {
+            try {
+                Exec("SAVEPOINT job");
+                job->run(*this);
+                Exec("RELEASE job");
+            } catch (...) {
+                job->error = std::current_exception();
+                sqlite3_exec(db_, "ROLLBACK TO job", nullptr, nullptr, nullptr);
+                sqlite3_exec(db_, "RELEASE job", nullptr, nullptr, nullptr);
             }
-            Exec("COMMIT");
-            return id;
-        } catch (...) {
+        }
+        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::string e = sqlite3_errmsg(db_);
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
+            throw AccountStoreError("sqlite commit: " + e);
         }
     }
 
@@ -126,6 +138,7 @@ public:
         Bind(putSnapshot_, 3, perData);
         sqlite3_bind_int64(putSnapshot_, 4, NowSeconds());
         Done(putSnapshot_);
+        // Stored once the batch commits: the caller hears of it only then.
         return sqlite3_changes(db_) == 1 ? PutResult::Stored : PutResult::Stale;
     }
 
@@ -176,10 +189,43 @@ SqliteAccountStore::SqliteAccountStore(std::string path, int connections) : path
 
 SqliteAccountStore::~SqliteAccountStore() = default;
 
+void SqliteAccountStore::Write(WriteJob& job) {
+    std::unique_lock<std::mutex> lk(queueMutex_);
+    queue_.push_back(&job);
+    while (!job.done) {
+        if (writing_) {
+            queueDone_.wait(lk);
+            continue;
+        }
+        // Leader: take everything queued so far, this job among it, and write it in one go.
+        writing_ = true;
+        std::vector<WriteJob*> batch;
+        batch.swap(queue_);
+        lk.unlock();
+        std::exception_ptr failed;
+        try {
+            pool_->With([&](Connection& c) { c.RunBatch(batch); });
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        lk.lock();
+        for (WriteJob* j : batch) {
+            if (failed) j->error = failed;
+            j->done = true;
+        }
+        writing_ = false;
+        queueDone_.notify_all();
+    }
+    if (job.error) std::rethrow_exception(job.error);
+}
+
 std::string SqliteAccountStore::SignIn(const std::string& loginKey, const std::string& newUserId,
                                        const std::string& userName) {
-    std::lock_guard<std::mutex> lk(writer_);
-    return pool_->With([&](Connection& c) { return c.SignIn(loginKey, newUserId, userName); });
+    std::string id;
+    WriteJob job;
+    job.run = [&](Connection& c) { id = c.SignIn(loginKey, newUserId, userName); };
+    Write(job);
+    return id;
 }
 
 std::optional<AccountStore::User> SqliteAccountStore::FindUser(const std::string& userId) {
@@ -188,8 +234,11 @@ std::optional<AccountStore::User> SqliteAccountStore::FindUser(const std::string
 
 AccountStore::PutResult SqliteAccountStore::PutSnapshot(const std::string& userId, int version,
                                                         const std::string& perData) {
-    std::lock_guard<std::mutex> lk(writer_);
-    return pool_->With([&](Connection& c) { return c.PutSnapshot(userId, version, perData); });
+    PutResult result = PutResult::Stale;
+    WriteJob job;
+    job.run = [&](Connection& c) { result = c.PutSnapshot(userId, version, perData); };
+    Write(job);
+    return result;
 }
 
 }  // namespace AccountTools

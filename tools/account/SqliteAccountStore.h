@@ -1,6 +1,10 @@
 #pragma once
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <string>
 
 #include "AccountStore.h"
@@ -11,7 +15,8 @@ struct sqlite3;
 namespace AccountTools {
 
 // The embedded storage: one SQLite file in WAL mode, so readers never wait for the writer, with
-// every committed update synced to disk before it is acknowledged.
+// every update synced to disk before it is acknowledged. Writes that arrive while one is being
+// committed wait and then go to disk together in the next commit: one sync for many players.
 class SqliteAccountStore : public AccountStore {
 public:
     // Opens (creating when missing) the file and its tables. Throws AccountStoreError.
@@ -25,13 +30,24 @@ public:
     std::string Describe() const override { return "sqlite " + path_; }
 
     class Connection;
+    struct WriteJob {
+        std::function<void(Connection&)> run;
+        std::exception_ptr error;
+        bool done = false;
+    };
 
 private:
+    // Queues the job and returns once it is committed (or throws what it threw).
+    void Write(WriteJob& job);
+
     std::string path_;
     std::unique_ptr<ConnectionPool<Connection>> pool_;
-    // SQLite takes one writer at a time and makes the others sleep and retry; waiting here
-    // instead hands the lock on at once, in order.
-    std::mutex writer_;
+    // SQLite takes one writer at a time and makes the others sleep and retry; writers queue
+    // here instead, and whoever finds no commit running writes the whole queue.
+    std::mutex queueMutex_;
+    std::condition_variable queueDone_;
+    std::vector<WriteJob*> queue_;
+    bool writing_ = false;
 };
 
 }  // namespace AccountTools
