@@ -20,3 +20,7 @@ endif()
 if(RHYTHMORA_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+# Video and GIF decoding (the engine's video folder only), and the promotion catalogue's XML.
+pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
+find_package(GIF 5 REQUIRED)
+find_package(pugixml REQUIRED)

@@ -33,6 +33,66 @@ def write(target: str, name: str, data: bytes) -> None:
         f.write(data)
 
 
+def lzw(indices: bytes, min_size: int) -> bytes:
+    """GIF's variable-width LZW, packed into 255-byte sub-blocks."""
+    clear, end = 1 << min_size, (1 << min_size) + 1
+    table = {bytes([i]): i for i in range(clear)}
+    size, next_code, bits, nbits, out = min_size + 1, end + 1, 0, 0, bytearray()
+
+    def emit(code):
+        nonlocal bits, nbits
+        bits |= code << nbits
+        nbits += size
+        while nbits >= 8:
+            out.append(bits & 0xFF)
+            bits >>= 8
+            nbits -= 8
+
+    emit(clear)
+    run = b""
+    for i in indices:
+        step = run + bytes([i])
+        if step in table:
+            run = step
+            continue
+        emit(table[run])
+        if next_code < 4096:
+            table[step] = next_code
+            next_code += 1
+            if next_code > (1 << size) and size < 12:
+                size += 1
+        else:
+            emit(clear)
+            table = {bytes([k]): k for k in range(clear)}
+            size, next_code = min_size + 1, end + 1
+        run = bytes([i])
+    if run:
+        emit(table[run])
+    emit(end)
+    if nbits:
+        out.append(bits & 0xFF)
+    blocks = bytearray([min_size])
+    for k in range(0, len(out), 255):
+        blocks += bytes([len(out[k:k + 255])]) + out[k:k + 255]
+    return bytes(blocks + b"\0")
+
+
+def gif(width, height, palette, frames, loop=0, interlace=False) -> bytes:
+    """frames: (left, top, w, h, indices, transparent or -1, disposal, delay)."""
+    bits = max(1, (len(palette) - 1).bit_length())
+    table = b"".join(bytes(c) for c in palette) + b"\0\0\0" * ((1 << bits) - len(palette))
+    data = b"GIF89a" + width.to_bytes(2, "little") + height.to_bytes(2, "little")
+    data += bytes([0xF0 | (bits - 1), 0, 0]) + table
+    if loop is not None:
+        data += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01" + loop.to_bytes(2, "little") + b"\0"
+    for left, top, w, h, indices, transparent, disposal, delay in frames:
+        flags = (disposal << 2) | (1 if transparent >= 0 else 0)
+        data += bytes([0x21, 0xF9, 4, flags]) + delay.to_bytes(2, "little") + bytes([max(transparent, 0), 0])
+        data += b"\x2C" + b"".join(v.to_bytes(2, "little") for v in (left, top, w, h))
+        data += bytes([0x40 if interlace else 0]) + lzw(bytes(indices), max(2, bits))
+    return data + b";"
+
+
 def main() -> None:
     for name, kind, text in [("songs", 0, SONGS), ("chart", 1, CHART), ("patterns", 2, PATTERNS),
                              ("song-short", 0, '[[1,"a"]]'), ("chart-bad-kind", 1, '[[1,"1",9]]'),
@@ -49,6 +109,17 @@ def main() -> None:
         write("decrypt", name + ".bin", encrypt(plain))
     write("decrypt", "chart.txt", enc_chart)
     write("decrypt", "short.bin", bytes(range(31)))
+
+    rgbw = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)]
+    write("gif", "four-colours.gif", gif(8, 6, rgbw, [(0, 0, 8, 6, [k] * 48, -1, 1, d) for k, d in enumerate([10, 20, 50, 5])]))
+    write("gif", "disposal.gif", gif(4, 4, rgbw, [(0, 0, 4, 4, [0] * 16, -1, 1, 10), (1, 1, 2, 2, [1, 1, 1, 3], 3, 2, 10),
+                                                 (0, 0, 1, 1, [2], -1, 3, 10), (3, 3, 1, 1, [3], -1, 1, 10),
+                                                 (2, 2, 5, 5, [2] * 25, -1, 1, 10)], loop=None))
+    write("gif", "interlaced.gif", gif(3, 11, rgbw, [(0, 0, 3, 11, [(y % 4) for y in range(11) for _ in range(3)],
+                                                      -1, 0, 0)], interlace=True))
+    ramp = [(i, 255 - i, (i * 7) % 256) for i in range(256)]
+    write("gif", "ramp.gif", gif(32, 32, ramp, [(0, 0, 32, 32, [(x + y * 3 + f) % 256 for y in range(32) for x in range(32)],
+                                                 255, 2, 4) for f in range(3)], loop=2))
 
     # Snapshots: the first byte picks the form (0 packed, 1 JSON, 2 gzip bytes, 3 server answer).
     snap = {"isUpdate": False, "version": 4,

@@ -9,6 +9,7 @@ PACKAGES=(
   libsqlite3-dev libssl-dev openssl libcurl4-openssl-dev zlib1g-dev
   nlohmann-json3-dev libsimdjson-dev
   libmpg123-dev libmp3lame-dev libaubio-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libgif-dev libpugixml-dev
   libsdl2-dev libfreetype-dev libstb-dev libgl1-mesa-dev libgles-dev libegl-dev
   libgl1-mesa-dri xvfb xauth fonts-dejavu-core
   libcpp-httplib-dev libpqxx-dev postgresql

@@ -40,7 +40,8 @@ bool ParseInt(const std::string& s, long long& out) {
 
 const char* ServeCommand::Usage() {
     return "usage: rhythmora-content serve DIR [options]\n"
-           "  --port N            port to listen on (0: any free port, printed at start; default 8750, the game's default content server)\n"
+           "  --port N            port to listen on (0: any free port, printed at start; default 8750, the "
+           "game's default content server)\n"
            "  --bind ADDR         loopback address to bind (default 127.0.0.1)\n"
            "  --port-file PATH    write the port number to PATH once listening\n"
            "faults, for tests:\n"

@@ -2,8 +2,10 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Engine/Core/App.h"
 #include "Engine/Core/Component.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
@@ -220,6 +222,16 @@ TEST_F(LifecycleTest, FrameCapsLongDeltasAndScalesTime) {
     EXPECT_FLOAT_EQ(Time::deltaTime, 0.5f / 60.0f);
     EXPECT_FLOAT_EQ(Time::unscaledDeltaTime, 1.0f / 60.0f);
     EXPECT_EQ(Time::frameCount, 2);
+}
+
+TEST_F(LifecycleTest, MainThreadIsTheOneRunningTheApp) {
+    EXPECT_TRUE(App::IsMainThread());
+    bool onWorker = true;
+    std::thread([&] { onWorker = App::IsMainThread(); }).join();
+    EXPECT_FALSE(onWorker);
+    app_.reset();
+    std::thread([&] { onWorker = App::IsMainThread(); }).join();
+    EXPECT_TRUE(onWorker) << "with no App running no thread is excluded";
 }
 
 }  // namespace

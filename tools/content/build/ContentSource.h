@@ -15,7 +15,7 @@ struct SongEntry {
     bool imported = false;
     std::string musicFile;     // imported: the MP3, relative to the source folder
     std::string analysisFile;  // imported: its tempo and onsets, relative to the source folder
-    SongRecipe recipe;             // composed: what the arranger needs
+    SongRecipe recipe;         // composed: what the arranger needs
     int difficulty = 3;        // 1 .. 5, sets the chart's minimum gap
     std::string pattern;       // lane pattern title (RandomPath)
     bool hot = false;
@@ -42,12 +42,12 @@ public:
     std::vector<SongEntry> songs;
     std::vector<LanePattern> patterns;
     std::string tasksJson;  // checked, written out as it stands
-    SongRecipe menuMusic;     // "mainBGM": menu.json, or the built-in calm loop when there is none
+    SongRecipe menuMusic;   // "mainBGM": menu.json, or the built-in calm loop when there is none
 
     // False with `error` naming the file and the entry at fault.
     static bool Load(const std::string& dir, ContentSource& out, std::string& error);
 
-    // Checks that hold across files: unique ids and titles, every pattern named exists, every
+    // Checks that hold across files: unique ids and titles (in any case), every pattern named exists, every
     // title is a safe file name.
     bool Validate(std::string& error) const;
 
@@ -55,6 +55,9 @@ public:
     // it must not be able to name another place: no separators, no "..", no control characters,
     // nothing a URL or a file system treats specially, 1 to 64 bytes, no space or dot at the ends.
     static bool IsSafeName(const std::string& title, std::string* why = nullptr);
+    // Whether two titles name the same file on a file system that ignores case (letters A-Z
+    // folded; other bytes compared as they are).
+    static bool SameTitle(const std::string& a, const std::string& b);
 
     // The songs file as text, for import to add to (stable order, two-space indent).
     static std::string SongsJson(const std::vector<SongEntry>& songs);
