@@ -12,6 +12,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libgif-dev libpugixml-dev
   libsdl2-dev libfreetype-dev libstb-dev libgl1-mesa-dev libgles-dev libegl-dev
   libgl1-mesa-dri xvfb xauth fonts-dejavu-core
+  libpqxx-dev postgresql
   curl aria2 python3
 )
 

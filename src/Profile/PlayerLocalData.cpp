@@ -160,6 +160,7 @@ void PlayerLocalData::SetDailyTime(const DateTime& time) {
 int PlayerLocalData::GetSaveVersion() { return PlayerPrefs::GetInt(PrefKeys::SaveVersion, 0); }
 void PlayerLocalData::SetSaveVersion(int num) { PlayerPrefs::SetInt(PrefKeys::SaveVersion, num); }
 std::string PlayerLocalData::GetUserId() { return PlayerPrefs::GetString(PrefKeys::PlayerUserId, ""); }
+void PlayerLocalData::SetUserId(const std::string& userId) { PlayerPrefs::SetString(PrefKeys::PlayerUserId, userId); }
 
 bool PlayerLocalData::CanShowTrialTheme(const std::string& songName) {
     if (songName != GameConfig::trialThemeSongName || PlayerPrefs::GetInt(PrefKeys::CanShowTrialTheme, 0) != 0 ||
