@@ -15,6 +15,7 @@
 #include "Engine/Platform/Headless/HeadlessPlatform.h"
 #include "Engine/Platform/Sdl/SdlPlatform.h"
 #include "Engine/Render/RenderSystem.h"
+#include "Profile/SaveManager.h"
 #include "Records/SongData.h"
 #include "Run/RunFittings.h"
 #include "demos/Panels/PanelsDemo.h"
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
     Engine::App app(std::move(platform));
     // Every template and figure of the game, the run's components fitted.
     RunFittings::RegisterArt();
+    // The profile's snapshot is written at every start; with an account server configured the
+    // game also signs in and reconciles with it, in the background.
+    SaveManager::Instance()->SyncWithAccount();
     if (cl.demo == "panels") PanelsDemo::Launch();
     // Until the menus exist, a plain start in a window plays the first song of the catalogue.
     std::string play = cl.play;
