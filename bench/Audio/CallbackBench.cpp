@@ -20,11 +20,11 @@
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Audio/AudioSystem.h"
 #include "Engine/Audio/NullAudioBackend.h"
-#include "Engine/Platform/Sdl/SdlAudioDevice.h"
 #include "Engine/Core/App.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Platform/Headless/HeadlessPlatform.h"
+#include "Engine/Platform/Sdl/SdlAudioDevice.h"
 
 using namespace Engine;
 using Clock = std::chrono::steady_clock;

@@ -1,11 +1,11 @@
 #include "Profile/HttpSever.h"
 
-#include "Records/GameConfig.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Net/WebRequest.h"
 #include "Profile/AccountReply.h"
+#include "Records/GameConfig.h"
 
 namespace {
 constexpr const char* kLog = "HttpSever";

@@ -185,10 +185,18 @@ void PlayerLocalData::SetDailyTime(const DateTime& time) {
     PlayerPrefs::SetString(PrefKeys::DailyTime, ProfileDate::Format(time));
 }
 
-int PlayerLocalData::GetSaveVersion() { return PlayerPrefs::GetInt(PrefKeys::SaveVersion, 0); }
-void PlayerLocalData::SetSaveVersion(int num) { PlayerPrefs::SetInt(PrefKeys::SaveVersion, num); }
-std::string PlayerLocalData::GetUserId() { return PlayerPrefs::GetString(PrefKeys::PlayerUserId, ""); }
-void PlayerLocalData::SetUserId(const std::string& userId) { PlayerPrefs::SetString(PrefKeys::PlayerUserId, userId); }
+int PlayerLocalData::GetSaveVersion() {
+    return PlayerPrefs::GetInt(PrefKeys::SaveVersion, 0);
+}
+void PlayerLocalData::SetSaveVersion(int num) {
+    PlayerPrefs::SetInt(PrefKeys::SaveVersion, num);
+}
+std::string PlayerLocalData::GetUserId() {
+    return PlayerPrefs::GetString(PrefKeys::PlayerUserId, "");
+}
+void PlayerLocalData::SetUserId(const std::string& userId) {
+    PlayerPrefs::SetString(PrefKeys::PlayerUserId, userId);
+}
 
 bool PlayerLocalData::CanShowTrialTheme(const std::string& songName) {
     if (songName != GameConfig::trialThemeSongName ||

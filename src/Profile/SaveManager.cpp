@@ -5,7 +5,6 @@
 #include <map>
 #include <set>
 
-#include "Records/GameConfig.h"
 #include "BrindleTools/ResourceIOTool.h"
 #include "BrindleTools/ZipUtils.h"
 #include "Catalogue/DataManager.h"
@@ -16,6 +15,7 @@
 #include "Profile/AccountReply.h"
 #include "Profile/DeviceIdentity.h"
 #include "Profile/PlayerLocalData.h"
+#include "Records/GameConfig.h"
 #include "Records/SongData.h"
 
 namespace {

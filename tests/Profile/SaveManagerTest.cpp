@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "Records/GameConfig.h"
 #include "BrindleTools/ZipUtils.h"
 #include "Catalogue/Catalogue/CatalogueFixture.h"
 #include "Catalogue/DataManager.h"
@@ -16,6 +15,7 @@
 #include "Profile/PlayerLocalData.h"
 #include "Profile/SaveManager.h"
 #include "Profile/ScriptedAccountServer.h"
+#include "Records/GameConfig.h"
 #include "Records/SongData.h"
 
 using rhtest::ScriptedAccountServer;

@@ -8,8 +8,8 @@
 #include "DecryptCommand.h"
 #include "EncryptCommand.h"
 #include "ImportCommand.h"
-#include "ReportCommand.h"
 #include "PromoCommand.h"
+#include "ReportCommand.h"
 #include "ServeCommand.h"
 #include "SynthCommand.h"
 

@@ -261,7 +261,8 @@ void WebRequestSystem::RunFileJob(WebRequestJob& job) {
         return;
     }
     job.expected = static_cast<int64_t>(st.st_size);
-    if (job.maxBodyBytes > 0 && static_cast<uint64_t>(st.st_size) > job.maxBodyBytes && job.method != "HEAD") {
+    if (job.maxBodyBytes > 0 && static_cast<uint64_t>(st.st_size) > job.maxBodyBytes &&
+        job.method != "HEAD") {
         job.result = WebRequest::Result::DataProcessingError;
         job.error = "Response larger than " + std::to_string(job.maxBodyBytes) + " bytes";
         return;

@@ -91,7 +91,8 @@ void Soak(Framing framing) {
                  it.increment(ec)) {
                 if (!it->is_regular_file(ec)) continue;
                 std::string name = it->path().filename().string();
-                if (name.find(".temp") != std::string::npos) continue;  // the temporary file and its validator
+                if (name.find(".temp") != std::string::npos)
+                    continue;  // the temporary file and its validator
                 int i = std::stoi(name.substr(1));
                 auto size = static_cast<int64_t>(fs::file_size(it->path(), ec));
                 if (!ec && size != sizes[i]) ++partialSeen;

@@ -529,8 +529,9 @@ TEST_F(TrackBuilderTest, TheCameraKeepsItsPaceFarDownTheTrack) {
     double expected = start.z;
     for (int i = 0; i < 600; ++i) {
         Step(1);
-        expected += static_cast<double>(
-                        gm->hud.gameCanvas && gm->hud.gameCanvas->enabled() ? gm->track.GameSpeed * gm->songSpeed : 6.0f) *
+        expected += static_cast<double>(gm->hud.gameCanvas && gm->hud.gameCanvas->enabled()
+                                            ? gm->track.GameSpeed * gm->songSpeed
+                                            : 6.0f) *
                     gm->PlayDeltaTime();
     }
     EXPECT_NEAR(gm->bgCamera->localPosition().z, expected, 0.01);

@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "AccountBackend.h"
-#include "Records/GameConfig.h"
 #include "Catalogue/Catalogue/CatalogueFixture.h"
 #include "Catalogue/DataManager.h"
 #include "Engine/Core/Application.h"
@@ -12,6 +11,7 @@
 #include "Engine/Resources/Resources.h"
 #include "Profile/PlayerLocalData.h"
 #include "Profile/SaveManager.h"
+#include "Records/GameConfig.h"
 #include "Records/SongData.h"
 
 namespace {
