@@ -464,6 +464,9 @@ void GameManager::GameStart() {
         ResetMusicSync(music->time());
         PlayMusic();
     }
+    // A start handled later in a frame than the clock's step (a key read in an Update) holds
+    // the ball for the rest of that frame, as a start from the steering area before it does.
+    clock.Hold();
     if (IsFever) Engine::TweenManager::PlayAll();
     IsPlay = true;
     isCanRoll = true;
