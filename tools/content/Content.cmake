@@ -3,6 +3,7 @@
 pkg_check_modules(AUBIO REQUIRED IMPORTED_TARGET aubio)
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/synth ${CMAKE_CURRENT_BINARY_DIR}/synth)
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/charts ${CMAKE_CURRENT_BINARY_DIR}/charts)
+add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/analysis ${CMAKE_CURRENT_BINARY_DIR}/analysis)
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/build ${CMAKE_CURRENT_BINARY_DIR}/build)
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/import ${CMAKE_CURRENT_BINARY_DIR}/import)
 

@@ -8,6 +8,7 @@
 #include "DecryptCommand.h"
 #include "EncryptCommand.h"
 #include "ImportCommand.h"
+#include "ListenCommand.h"
 #include "ReportCommand.h"
 #include "PromoCommand.h"
 #include "ServeCommand.h"
@@ -38,6 +39,8 @@ const Subcommand kSubcommands[] = {
      &ContentTools::ImportCommand::Usage},
     {"report", "the catalogue's songs and variety figures as a table", &ContentTools::ReportCommand::Run,
      &ContentTools::ReportCommand::Usage},
+    {"listen", "what import would make of files, and how alike they sound", &ContentTools::ListenCommand::Run,
+     &ContentTools::ListenCommand::Usage},
     {"promo", "build the promotional video and the promotion server folder", &ContentTools::PromoCommand::Run,
      &ContentTools::PromoCommand::Usage},
 };

@@ -135,8 +135,8 @@ bool ContentBuilder::Build(const Options& opt, Result& result, std::string& erro
             if (!SongProducer::Produce(work[i], po, made[i], errors[i])) continue;
             std::lock_guard<std::mutex> g(logLock);
             char b[200];
-            std::snprintf(b, sizeof b, "  %-22s %6.1f BPM  %3zu notes  %s", work[i].title.c_str(),
-                          made[i].bpm, made[i].chart.Tiles().size(),
+            std::snprintf(b, sizeof b, "  %-22s %6.1f BPM  %3zu notes  %3d buried  %s", work[i].title.c_str(),
+                          made[i].bpm, made[i].chart.Tiles().size(), made[i].buried,
                           made[i].fromCache ? "(cached)" : "(rendered)");
             log(b);
         }

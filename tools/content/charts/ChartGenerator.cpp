@@ -149,6 +149,7 @@ Chart ChartGenerator::Generate(const ChartSource& src, int difficulty) {
         const Candidate& c = candidates[idx];
         const double t = c.timeMs;
         if (t < first - 1e-6 || t > src.endMs) continue;
+        if (src.audible && !src.audible(t)) continue;
         auto it = taken.lower_bound(t);
         if (it != taken.end() && *it - t < gap - 1e-6) continue;
         if (it != taken.begin() && t - *std::prev(it) < gap - 1e-6) continue;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <vector>
 
 namespace ContentTools {
@@ -36,6 +37,9 @@ struct ChartSource {
     // A player's own song offers a hop on every sound; composed songs only on what carries the
     // music. This holds an analysed song to the density of a composed one of its difficulty.
     bool capDensity = false;
+    // When set: whether a moment is heard as an attack in the finished mix. Moments it refuses
+    // are never hops, so no tile asks the player to land on a sound the mix buries.
+    std::function<bool(double timeMs)> audible;
 
     double BeatMs() const { return 60000.0 / bpm; }
 };

@@ -103,7 +103,14 @@ StereoBuffer SongRenderer::Render(const Score& score, Style style, uint64_t seed
         } else {
             tones.Render(e, spb, tl, tr);
         }
-        if (e.instrument == Instrument::Kick) kickFrames.push_back(start);
+        if (e.instrument == Instrument::Kick) {
+            // One kick voice, as on a drum machine: a new hit cuts the ring of the last one, so a
+            // quick second kick is heard as a hit and not lost in the first one's tail.
+            const size_t fade = static_cast<size_t>(0.004 * sr);
+            for (size_t i = 0; i < static_cast<size_t>(sr) && static_cast<size_t>(start) + i < frames; ++i)
+                kick[static_cast<size_t>(start) + i] *= i < fade ? 1.0f - static_cast<float>(i) / fade : 0.0f;
+            kickFrames.push_back(start);
+        }
         const float gl = ch.gain * std::min(1.0f, 1.0f - ch.pan),
                     gr = ch.gain * std::min(1.0f, 1.0f + ch.pan);
         const size_t count = std::min(tl.size(), frames - static_cast<size_t>(start));
@@ -203,6 +210,25 @@ StereoBuffer SongRenderer::Render(const Score& score, Style style, uint64_t seed
     Reverb room(sr, prof.reverbRoom, prof.reverbDamp);
     room.Process(reverbSend, out, static_cast<float>(prof.reverbWet * 4.0));
 
+    // The song's own tone: a mix engineer's tilt of lows and highs, and for hip-hop the dull top
+    // of an old sampler.
+    {
+        Rng toneRng = rng.Fork(3);
+        const double lowDb = toneRng.Uniform(-3.5, 3.5), highDb = toneRng.Uniform(-4.5, 3.0);
+        Biquad ll(Biquad::Kind::LowShelf, sr, 140, 0.7, lowDb), lr(Biquad::Kind::LowShelf, sr, 140, 0.7, lowDb);
+        Biquad hl(Biquad::Kind::HighShelf, sr, 5000, 0.7, highDb), hr(Biquad::Kind::HighShelf, sr, 5000, 0.7, highDb);
+        const bool dull = style == Style::HipHop;
+        Biquad dl(Biquad::Kind::LowPass, sr, 7000 + 3000 * toneRng.Uniform(), 0.7), dr = dl;
+        for (size_t i = 0; i < frames; ++i) {
+            float l = hl.Process(ll.Process(out.left[i])), r = hr.Process(lr.Process(out.right[i]));
+            if (dull) {
+                l = dl.Process(l);
+                r = dr.Process(r);
+            }
+            out.left[i] = l;
+            out.right[i] = r;
+        }
+    }
     if (master) Mastering::Process(out);
     return out;
 }
