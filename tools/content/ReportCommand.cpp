@@ -67,18 +67,19 @@ std::string PlayingAt(const Score& s, double ms) {
 }  // namespace
 
 const char* ReportCommand::Usage() {
-    return "usage: rhythmora-content report [--source DIR] [--server DIR] [--jobs N] [--weak]\n"
+    return "usage: rhythmora-content report [--source DIR] [--server DIR] [--jobs N] [--weak] [--scores-only]\n"
            "  Prints a Markdown table of the catalogue's composed songs (style, key, tempo, form,\n"
            "  loudness of the built music, notes per second at every difficulty, the weakest attack\n"
            "  under a chart note) and the variety figures: drum grid correlation, phrase repetition\n"
-           "  and timbre distance (see docs/content.md).\n";
+           "  and timbre distance (see docs/content.md). --weak lists the moments of the scores that the\n"
+           "  mix buries; --scores-only leaves the music unread (the figures of the scores alone).\n";
 }
 
 int ReportCommand::Run(const std::vector<std::string>& argv) {
     std::vector<std::string> args = argv;
     CommandArgs a;
     std::string err;
-    if (!a.Parse(args, {"--source", "--server", "--jobs"}, {"--weak"}, err)) {
+    if (!a.Parse(args, {"--source", "--server", "--jobs"}, {"--weak", "--scores-only"}, err)) {
         std::fprintf(stderr, "rhythmora-content report: %s\n", err.c_str());
         return 1;
     }
@@ -109,6 +110,10 @@ int ReportCommand::Run(const std::vector<std::string>& argv) {
     auto listen = [&] {
         for (size_t i = next++; i < rows.size(); i = next++) {
             Row& r = rows[i];
+            if (a.Has("--scores-only")) {
+                r.chart = ChartGenerator::Generate(ScoreEvents::FromScore(r.score), r.song->difficulty);
+                continue;
+            }
             std::ifstream in(server + "/music/songs/" + r.song->title + ".mp3", std::ios::binary);
             const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             StereoBuffer audio;

@@ -379,6 +379,9 @@ private:
         }
         kickPitch_ = r.Range(0, 2);
         arpShape_ = r.Range(0, 2);
+        // Which drums carry the groove: the hats or a shaker, a clap or a snare on the backbeat.
+        hatVoice_ = r.Chance(0.3) ? Instrument::Shaker : Instrument::ClosedHat;
+        backbeat_ = r.Chance(0.35) ? Instrument::Snare : (r.Chance(0.2) ? Instrument::Rim : Instrument::Clap);
         MakeHooks();
     }
 
@@ -627,9 +630,11 @@ private:
         const bool dance = ClubDrums();
         const bool lastSection = index + 1 == score_.sections.size();
         const bool nextIsDrop = !lastSection && score_.sections[index + 1].kind == SectionKind::Drop;
-        int dropNumber = 0;
-        for (size_t i = 0; i <= index; ++i)
+        int dropNumber = 0, pass = 0;
+        for (size_t i = 0; i <= index; ++i) {
             if (score_.sections[i].kind == SectionKind::Drop) ++dropNumber;
+            if (i < index && score_.sections[i].kind == s.kind) ++pass;
+        }
         // Later drops vary the groove: another kick, hat and percussion pattern of the song's own.
         const bool later = dropNumber >= 2;
         const std::string& kick = later ? kickB_ : kick_;
@@ -647,15 +652,18 @@ private:
             const float fadeOut = s.kind == SectionKind::Outro ? 1.0f - 0.5f * b / std::max(1, s.bars) : 1.0f;
             switch (s.kind) {
                 case SectionKind::Intro: {
+                    // The intro builds up a phrase at a time: the beat, then the hats, then the rest.
+                    const int phrase = b / 4;
                     if (dnb)
                         Pattern(Instrument::Kick, bar, "x.......x.......", 0.9f);
                     else if (dance || b >= 2)
                         Pattern(Instrument::Kick, bar, kick_, 0.95f);
-                    Pattern(Instrument::ClosedHat, bar, chat_, 0.7f, true);
-                    if (b >= s.bars / 2) {
+                    if (phrase >= 1 || s.bars <= 4) Pattern(hatVoice_, bar, chat_, 0.7f, true);
+                    if (phrase >= 2 || (s.bars <= 8 && b >= s.bars / 2)) {
                         Pattern(Instrument::OpenHat, bar, ohat_, 0.6f);
                         if (!dance) Pattern(Instrument::Rim, bar, clap_, 0.7f);
                     }
+                    if (phrase >= 3) Pattern(Instrument::Rim, bar, perc_, 0.5f, true);
                     if (b == 0) Add(Instrument::Crash, beat0, 4, 0, 0.5f);
                     break;
                 }
@@ -669,7 +677,9 @@ private:
                         else
                             Pattern(Instrument::Kick, bar, kick_, 0.95f);
                     }
-                    Pattern(Instrument::ClosedHat, bar, chat_, 0.75f, true);
+                    Pattern(hatVoice_, bar, chat_, 0.75f, true);
+                    // A later build climbs with a shaker too.
+                    if (pass >= 1) Pattern(Instrument::Shaker, bar, "g.g.g.g.g.g.g.g.", 0.45f, true);
                     if (!dance)
                         Pattern(Instrument::Snare, bar, clap_, 0.7f);
                     else if (b < s.bars / 2)
@@ -680,12 +690,12 @@ private:
                 case SectionKind::Drop: {
                     Pattern(Instrument::Kick, bar, kick, 1.0f);
                     if (dance) {
-                        Pattern(Instrument::Clap, bar, clap_, 0.9f);
-                        if (snareToo) Pattern(Instrument::Snare, bar, clap_, 0.95f);
+                        Pattern(backbeat_, bar, clap_, 0.9f);
+                        if (snareToo && backbeat_ != Instrument::Snare) Pattern(Instrument::Snare, bar, clap_, 0.95f);
                     } else {
                         Pattern(Instrument::Snare, bar, clap_, 0.85f);
                     }
-                    Pattern(Instrument::ClosedHat, bar, hats, 0.85f, true);
+                    Pattern(hatVoice_, bar, hats, 0.85f, true);
                     Pattern(Instrument::OpenHat, bar, ohat_, 0.7f);
                     Pattern(Instrument::Shaker, bar, shaker_, 0.6f, true);
                     Pattern(Instrument::Rim, bar, perc, 0.65f, true);
@@ -699,14 +709,16 @@ private:
                     break;
                 }
                 case SectionKind::Break: {
-                    Pattern(Instrument::ClosedHat, bar, chat_, 0.45f, true, kStep, 0, 16);
+                    // The break thins out and comes back: hats only from its second phrase.
+                    if (b >= 4 || s.bars <= 4) Pattern(hatVoice_, bar, chat_, 0.45f, true, kStep, 0, 16);
                     if (b >= s.bars / 2 && !dance) Pattern(Instrument::Rim, bar, clap_, 0.6f);
+                    if (b >= 8) Pattern(Instrument::Shaker, bar, "..g...g...g...g.", 0.5f, true);
                     if (b == 0) Add(Instrument::Crash, beat0, 4, 0, 0.55f);
                     break;
                 }
                 case SectionKind::Outro: {
                     Pattern(Instrument::Kick, bar, dnb ? "x.......x......." : kick_, 0.95f * fadeOut);
-                    Pattern(Instrument::ClosedHat, bar, chat_, 0.6f * fadeOut, true);
+                    Pattern(hatVoice_, bar, chat_, 0.6f * fadeOut, true);
                     if (b < s.bars / 2)
                         Pattern(dance ? Instrument::Clap : Instrument::Rim, bar, clap_, 0.7f * fadeOut);
                     break;
@@ -715,7 +727,7 @@ private:
             ComposeBassBar(s, b, bar, fadeOut);
             ComposeChordBar(s, b, bar, fadeOut, dropNumber);
         }
-        ComposeLead(s, dropNumber);
+        ComposeLead(s, dropNumber, pass);
         if (s.kind == SectionKind::Build) {
             const double len = std::min(s.bars, 4) * 4.0;
             Add(Instrument::Riser, (s.startBar + s.bars) * 4.0 - len, len, 0, 0.7f);
@@ -976,14 +988,17 @@ private:
         return best;
     }
 
-    void ComposeLead(const Section& s, int dropNumber) {
+    void ComposeLead(const Section& s, int dropNumber, int pass) {
+        int drops = 0;
+        for (const auto& sec : score_.sections) drops += sec.kind == SectionKind::Drop;
         const double start = s.startBar * 4.0;
         const double end = (s.startBar + s.bars) * 4.0;
         if (s.kind == SectionKind::Drop) {
             for (int p = 0; p * 8 < s.bars; ++p) {
                 const double ps = start + p * 32.0;
-                // The hook an octave up over its second half in the last drop, for lift.
-                const bool lift = dropNumber >= 2 && (p % 2 == 1);
+                // The hook doubled an octave up in the last drop, for lift; over its second half in
+                // a middle one.
+                const bool lift = dropNumber >= 2 && (dropNumber == drops || p % 2 == 1);
                 // Each pass of the hook answers or ends a little differently, as a singer would.
                 const int variant = hookPass_++ % 3;
                 const std::vector<MelodyNote>* parts[4] = {&hookA_, variant == 1 ? &hookB2_ : &hookA2_, &hookA_,
@@ -997,7 +1012,7 @@ private:
                 }
             }
         } else if (s.kind == SectionKind::Break) {
-            int k = 0;
+            int k = pass;
             for (double us = start; us < end; us += 8.0) {
                 const auto line = Refit(k++ % 2 ? breakLine2_ : breakLine_, us);
                 PlayLine(line, us, std::min(end, us + 8.0), 0.75f, 0, Instrument::Lead);
@@ -1034,6 +1049,7 @@ private:
     bool seventh_ = false;
     int kickPitch_ = 0;
     int arpShape_ = 0;
+    Instrument hatVoice_ = Instrument::ClosedHat, backbeat_ = Instrument::Clap;
     int hookPass_ = 0;
     std::vector<int> progA_, progB_;
     std::string kick_, kickB_, clap_, chat_, chatB_, ohat_, shaker_, perc_, percB_, bass_, stab_;

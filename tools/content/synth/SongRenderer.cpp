@@ -87,6 +87,40 @@ StereoBuffer SongRenderer::Render(const Score& score, Style style, uint64_t seed
     DrumSynth drums(sr, kit, rng.NextU64());
     ToneSynth tones(sr, TonePatch::For(style, patchRng), rng.NextU64());
 
+    // The song's own balance of its parts, as one mix engineer would set it and another not.
+    Rng mixRng = rng.Fork(4);
+    const float drumsGain = static_cast<float>(mixRng.Uniform(0.75, 1.25)),
+                hatsGain = static_cast<float>(mixRng.Uniform(0.5, 1.6)),
+                bassGain = static_cast<float>(mixRng.Uniform(0.7, 1.3)),
+                padGain = static_cast<float>(mixRng.Uniform(0.55, 1.5)),
+                leadGain = static_cast<float>(mixRng.Uniform(0.75, 1.3)),
+                partsGain = static_cast<float>(mixRng.Uniform(0.6, 1.5));
+    auto balance = [&](Instrument i) {
+        switch (i) {
+            case Instrument::Kick:
+            case Instrument::Snare:
+            case Instrument::Clap:
+            case Instrument::Rim:
+                return drumsGain;
+            case Instrument::ClosedHat:
+            case Instrument::OpenHat:
+            case Instrument::Shaker:
+            case Instrument::Crash:
+                return hatsGain;
+            case Instrument::Bass:
+                return bassGain;
+            case Instrument::Pad:
+                return padGain;
+            case Instrument::Lead:
+                return leadGain;
+            case Instrument::Chord:
+            case Instrument::Arp:
+            case Instrument::Keys:
+                return partsGain;
+            default:
+                return 1.0f;
+        }
+    };
     std::vector<float> kick(frames, 0.0f), lead(frames, 0.0f), delaySend(frames, 0.0f);
     StereoBuffer drumBus(sr, frames), ducked(sr, frames), fx(sr, frames), reverbSend(sr, frames);
     std::vector<float> tl, tr;
@@ -96,7 +130,8 @@ StereoBuffer SongRenderer::Render(const Score& score, Style style, uint64_t seed
     for (const auto& e : score.events) {
         const long long start = BeatToFrame(e.beat + e.nudgeBeats, score.bpm, sr);
         if (start < 0 || static_cast<size_t>(start) >= frames) continue;
-        const Channel ch = ChannelOf(e.instrument);
+        Channel ch = ChannelOf(e.instrument);
+        ch.gain *= balance(e.instrument);
         if (IsDrum(e.instrument) || e.instrument == Instrument::Riser) {
             drums.Render(e.instrument, e.velocity, e.length * spb, tl);
             tr = tl;
@@ -214,13 +249,16 @@ StereoBuffer SongRenderer::Render(const Score& score, Style style, uint64_t seed
     // of an old sampler.
     {
         Rng toneRng = rng.Fork(3);
-        const double lowDb = toneRng.Uniform(-3.5, 3.5), highDb = toneRng.Uniform(-4.5, 3.0);
+        const double lowDb = toneRng.Uniform(-5.0, 4.0), highDb = toneRng.Uniform(-7.0, 4.0);
+        const double midHz = 300.0 * std::pow(12.0, toneRng.Uniform()), midDb = toneRng.Uniform(-6.0, 6.0);
         Biquad ll(Biquad::Kind::LowShelf, sr, 140, 0.7, lowDb), lr(Biquad::Kind::LowShelf, sr, 140, 0.7, lowDb);
         Biquad hl(Biquad::Kind::HighShelf, sr, 5000, 0.7, highDb), hr(Biquad::Kind::HighShelf, sr, 5000, 0.7, highDb);
+        Biquad ml(Biquad::Kind::Peak, sr, midHz, 0.8, midDb), mr(Biquad::Kind::Peak, sr, midHz, 0.8, midDb);
         const bool dull = style == Style::HipHop;
         Biquad dl(Biquad::Kind::LowPass, sr, 7000 + 3000 * toneRng.Uniform(), 0.7), dr = dl;
         for (size_t i = 0; i < frames; ++i) {
-            float l = hl.Process(ll.Process(out.left[i])), r = hr.Process(lr.Process(out.right[i]));
+            float l = ml.Process(hl.Process(ll.Process(out.left[i]))),
+                  r = mr.Process(hr.Process(lr.Process(out.right[i])));
             if (dull) {
                 l = dl.Process(l);
                 r = dr.Process(r);
