@@ -36,18 +36,19 @@ std::string Stem(const std::string& path) {
 }  // namespace
 
 const char* ListenCommand::Usage() {
-    return "usage: rhythmora-content listen FILE... [--difficulty N] [--notes-out DIR]\n"
+    return "usage: rhythmora-content listen FILE... [--difficulty N] [--notes-out DIR] [--timbre-only]\n"
            "  What import would make of MP3 or WAV files, without adding them to a catalogue: tempo,\n"
            "  notes per second and note kinds of the chart at a difficulty (3 unless given), and the\n"
            "  timbre distance between every two files (see docs/content.md). --notes-out writes each\n"
-           "  chart's note times (ms, one a line) to DIR/<file>.txt, to hold against other tools.\n";
+           "  chart's note times (ms, one a line) to DIR/<file>.txt, to hold against other tools.\n"
+           "  --timbre-only leaves the import analysis out: only the distances.\n";
 }
 
 int ListenCommand::Run(const std::vector<std::string>& argv) {
     std::vector<std::string> args = argv;
     CommandArgs a;
     std::string err;
-    if (!a.Parse(args, {"--difficulty", "--notes-out"}, {}, err)) {
+    if (!a.Parse(args, {"--difficulty", "--notes-out"}, {"--timbre-only"}, err)) {
         std::fprintf(stderr, "rhythmora-content listen: %s\n", err.c_str());
         return 1;
     }
@@ -70,13 +71,15 @@ int ListenCommand::Run(const std::vector<std::string>& argv) {
         StereoBuffer audio;
         SongImporter::Prepared p;
         std::string e;
-        if (!ReadAll(f, audio, e) || !SongImporter::Prepare(f, nullptr, p, e)) {
+        const bool timbreOnly = a.Has("--timbre-only");
+        if (!ReadAll(f, audio, e) || (!timbreOnly && !SongImporter::Prepare(f, nullptr, p, e))) {
             std::fprintf(stderr, "%s: %s\n", f.c_str(), e.c_str());
             ++failures;
             continue;
         }
         timbres.push_back(TimbreProfile::Of(audio));
         names.push_back(Stem(f));
+        if (timbreOnly) continue;
         const Chart c = ChartGenerator::Generate(p.analysis.ToChartSource(), difficulty);
         int kinds[6] = {0, 0, 0, 0, 0, 0};
         std::string times;
@@ -104,7 +107,7 @@ int ListenCommand::Run(const std::vector<std::string>& argv) {
                     who = j;
                 }
             }
-            std::printf("| %s | %s | %.2f |\n", names[i].c_str(), names[who].c_str(), best);
+            std::printf("| %s | %s | %.3f |\n", names[i].c_str(), names[who].c_str(), best);
         }
         std::sort(all.begin(), all.end());
         std::printf("\npairwise timbre distance: lowest %.2f, median %.2f, highest %.2f\n", all.front(),

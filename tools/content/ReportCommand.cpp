@@ -186,7 +186,7 @@ int ReportCommand::Run(const std::vector<std::string>& argv) {
         if (!styleTimbre.count(style)) styleTimbre[style] = 1e9;
         styleTimbre[style] = std::min(styleTimbre[style], timbre);
         char timbreText[16] = "-", attackText[32] = "-";
-        if (timbre < 1e8) std::snprintf(timbreText, sizeof timbreText, "%.2f", timbre);
+        if (timbre < 1e8) std::snprintf(timbreText, sizeof timbreText, "%.3f", timbre);
         if (r.heard.decoded)
             std::snprintf(attackText, sizeof attackText, "%.2f (%d of %d buried)", r.heard.weakestAttack,
                           r.heard.buried, r.heard.moments);
@@ -201,7 +201,7 @@ int ReportCommand::Run(const std::vector<std::string>& argv) {
         int n = 0;
         for (const auto& r : rows) n += r.song->recipe.style == style;
         char t[16] = "-";
-        if (styleTimbre[style] < 1e8) std::snprintf(t, sizeof t, "%.2f", styleTimbre[style]);
+        if (styleTimbre[style] < 1e8) std::snprintf(t, sizeof t, "%.3f", styleTimbre[style]);
         std::printf("| %s | %d | %.2f | %s |\n", StyleProfile::For(style).name, n, drum, t);
     }
     std::printf("\nhighest phrase repetition: %.0f%%\n", 100 * worstRepeat);

@@ -61,8 +61,8 @@ long long AttackEnvelope::FrameAt(double ms) const {
 double AttackEnvelope::StrengthAt(double ms) const {
     if (rise_.empty()) return 0;
     const long long n = static_cast<long long>(rise_.size());
-    const long long from = std::clamp(FrameAt(ms - 20.0), 0LL, n - 1),
-                    to = std::clamp(FrameAt(ms + 35.0), 0LL, n - 1);
+    const long long from = std::clamp(FrameAt(ms - 10.0), 0LL, n - 1),
+                    to = std::clamp(FrameAt(ms + 25.0), 0LL, n - 1);
     float peak = 0;
     for (long long f = from; f <= to; ++f) peak = std::max(peak, rise_[static_cast<size_t>(f)]);
     const long long a = std::clamp(FrameAt(ms - 300.0), 0LL, n - 1),

@@ -13,7 +13,7 @@ namespace ContentTools {
 // - Rise of a frame: the sum over the bins of what its log magnitude gains over the frame two
 //   hops before (the larger of that frame's bin and its two neighbours, so that a held note's
 //   vibrato or a slow filter sweep is no rise), positive gains only.
-// - Strength of a moment: the largest rise of the frames centred from 20 ms before it to 35 ms
+// - Strength of a moment: the largest rise of the frames centred from 10 ms before it to 25 ms
 //   after, less the median rise of the 600 ms around it (a busy bed is no attack), over the
 //   song's reference: the 95th percentile of its rises.
 class AttackEnvelope {
@@ -27,7 +27,7 @@ public:
     const std::vector<float>& rise() const { return rise_; }
 
     // Below this a note is on no attack a player can hear.
-    static constexpr double kAudible = 0.12;
+    static constexpr double kAudible = 0.2;
 
 private:
     long long FrameAt(double ms) const;

@@ -101,10 +101,14 @@ double ChartGenerator::MinGapMs(double bpm, int difficulty) {
     return gap;
 }
 
-int ChartGenerator::MaxPerBar(int difficulty) {
-    // What composed charts of each difficulty hold in a full part.
+int ChartGenerator::MaxPerBar(int difficulty, double bpm) {
+    // What composed charts of each difficulty hold in a full part, in four beats and, at fast
+    // tempos, in time: a drum-and-bass drop is not six hops a bar.
     static const int kPerBar[] = {3, 4, 4, 5, 6};
-    return kPerBar[std::clamp(difficulty, kMinDifficulty, kMaxDifficulty) - 1];
+    static const double kPerSecond[] = {1.6, 2.0, 2.4, 2.8, 3.2};
+    const int d = std::clamp(difficulty, kMinDifficulty, kMaxDifficulty) - 1;
+    const double barSeconds = 4 * 60.0 / std::max(1.0, bpm);
+    return std::max(2, std::min(kPerBar[d], static_cast<int>(kPerSecond[d] * barSeconds)));
 }
 
 Chart ChartGenerator::Generate(const ChartSource& src, int difficulty) {
@@ -156,7 +160,7 @@ Chart ChartGenerator::Generate(const ChartSource& src, int difficulty) {
         if (insideHold(t - gap, t + 1e-3)) continue;
         if (src.capDensity) {
             const auto lo = taken.lower_bound(t - 2 * beatMs), hi = taken.lower_bound(t + 2 * beatMs);
-            if (std::distance(lo, hi) >= MaxPerBar(difficulty)) continue;
+            if (std::distance(lo, hi) >= MaxPerBar(difficulty, src.bpm)) continue;
         }
         if (held(c)) {
             // The slider keeps its length clear, and a gap after it.

@@ -107,8 +107,10 @@ ChartSource OnsetAnalysis::ToChartSource() const {
         if (o.pitch > 0) {
             h.kind = HopKind::Lead;
             h.pitch = o.pitch;
-            // A held note is a slider when it is held for a beat or more.
+            // A held note is a slider when it is held for a beat or more; as in a composed chart,
+            // a held tune note goes before the drums under it.
             h.lengthMs = o.holdMs;
+            if (o.holdMs >= period) h.priority += 3;
         } else {
             h.kind = kick ? HopKind::Kick : HopKind::Onset;
         }

@@ -266,9 +266,10 @@ bool OnsetAnalyzer::Finish(OnsetAnalysis& out, std::string& error) {
         for (double h : heard) near += std::fabs(h - med) < 0.5;
         if (near < heard.size() * 3 / 4) continue;
         o.pitch = static_cast<int>(std::lround(med));
-        // Held while the same pitch goes on (a few hops of doubt allowed).
+        // Held while the same pitch goes on (the drums under it may throw the tracker off for
+        // up to 35 ms).
         size_t k = a, doubt = 0;
-        for (; k < m.pitchTrack.size() && doubt <= 3; ++k) {
+        for (; k < m.pitchTrack.size() && doubt <= 6; ++k) {
             if (std::fabs(m.pitchTrack[k].first - med) < 0.7f)
                 doubt = 0;
             else

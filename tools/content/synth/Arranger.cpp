@@ -381,6 +381,8 @@ private:
         arpShape_ = r.Range(0, 2);
         // Which drums carry the groove: the hats or a shaker, a clap or a snare on the backbeat.
         hatVoice_ = r.Chance(0.3) ? Instrument::Shaker : Instrument::ClosedHat;
+        // Hip-hop comps on an electric piano or on a sampled-sounding stab.
+        comp_ = prof_.style == Style::HipHop && r.Chance(0.5) ? Instrument::Chord : Instrument::Keys;
         backbeat_ = r.Chance(0.35) ? Instrument::Snare : (r.Chance(0.2) ? Instrument::Rim : Instrument::Clap);
         MakeHooks();
     }
@@ -788,8 +790,11 @@ private:
         switch (which) {
             case 'O':
                 return c->root + 12;
-            case 'F':
-                return c->root + 7;
+            case 'F': {
+                // The chord's own fifth: a perfect fifth above a diminished chord's root is out of the key.
+                const int fifth = c->tones.size() > 2 ? ((c->tones[2] - c->tones[0]) % 12 + 12) % 12 : 7;
+                return c->root + fifth;
+            }
             default:
                 return c->root;
         }
@@ -897,7 +902,7 @@ private:
             if (drop || build || (s.kind == SectionKind::Break && b >= s.bars / 2) ||
                 s.kind == SectionKind::Intro) {
                 const float g = drop ? 0.85f : 0.6f;
-                PatternChord(Instrument::Keys, bar, stab_, voicing, g, 1.2);
+                PatternChord(comp_, bar, stab_, voicing, g, comp_ == Instrument::Keys ? 1.2 : 0.9);
             }
         } else if (drop || (build && b >= s.bars / 2)) {
             const float g = build ? 0.6f : 0.85f;
@@ -1049,7 +1054,7 @@ private:
     bool seventh_ = false;
     int kickPitch_ = 0;
     int arpShape_ = 0;
-    Instrument hatVoice_ = Instrument::ClosedHat, backbeat_ = Instrument::Clap;
+    Instrument hatVoice_ = Instrument::ClosedHat, backbeat_ = Instrument::Clap, comp_ = Instrument::Keys;
     int hookPass_ = 0;
     std::vector<int> progA_, progB_;
     std::string kick_, kickB_, clap_, chat_, chatB_, ohat_, shaker_, perc_, percB_, bass_, stab_;

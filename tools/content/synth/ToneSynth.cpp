@@ -214,11 +214,14 @@ TonePatch TonePatch::For(Style style, Rng& rng) {
             if (!p.reese) p.bassVoice = 1;
             break;
         case Style::Funk:
-            p.leadVoice = choose({2, 3, 0});
+            p.leadVoice = choose({2, 3, 0, 4});
             p.chordVoice = choose({0, 1, 2});
+            p.bassVoice = choose({3, 3, 0, 1});
             break;
         case Style::HipHop:
-            p.leadVoice = choose({4, 1, 3});
+            p.leadVoice = choose({4, 1, 3, 2});
+            p.bassVoice = choose({1, 1, 3, 0});
+            p.chordVoice = choose({1, 0});
             break;
         case Style::Chiptune:
             p.leadPulse = choose({1, 2, 4}) * 0.125;
