@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "CommandArgs.h"
+#include "analysis/AttackEnvelope.h"
 #include "analysis/TimbreProfile.h"
 #include "charts/ChartGenerator.h"
 #include "import/AudioFileReader.h"
@@ -66,7 +67,9 @@ int ListenCommand::Run(const std::vector<std::string>& argv) {
     std::vector<TimbreProfile> timbres;
     std::vector<std::string> names;
     int failures = 0;
-    std::printf("| file | BPM | notes/s | normal | slider | roll | coin | star |\n|---|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "| file | BPM | notes/s | normal | slider | roll | coin | star "
+        "|\n|---|---|---|---|---|---|---|---|\n");
     for (const auto& f : files) {
         StereoBuffer audio;
         SongImporter::Prepared p;
@@ -80,7 +83,11 @@ int ListenCommand::Run(const std::vector<std::string>& argv) {
         timbres.push_back(TimbreProfile::Of(audio));
         names.push_back(Stem(f));
         if (timbreOnly) continue;
-        const Chart c = ChartGenerator::Generate(p.analysis.ToChartSource(), difficulty);
+        // The chart as the build makes it: on the moments the mix lets a player hear.
+        ChartSource cs = p.analysis.ToChartSource();
+        const AttackEnvelope attacks = AttackEnvelope::Of(audio);
+        cs.audible = [&](double ms) { return attacks.StrengthAt(ms) >= AttackEnvelope::kAudible; };
+        const Chart c = ChartGenerator::Generate(cs, difficulty);
         int kinds[6] = {0, 0, 0, 0, 0, 0};
         std::string times;
         for (const auto* t : c.Tiles()) {

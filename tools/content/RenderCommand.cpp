@@ -28,7 +28,8 @@ int RenderCommand::Run(const std::vector<std::string>& argv) {
     std::vector<std::string> args = argv;
     CommandArgs a;
     std::string err;
-    if (!a.Parse(args, {"--song", "--source", "--cache", "--salt-file", "--stamp"}, {}, err)) return Fail(err);
+    if (!a.Parse(args, {"--song", "--source", "--cache", "--salt-file", "--stamp"}, {}, err))
+        return Fail(err);
     ContentBuilder::Options o;
 #ifdef RHYTHMORA_CONTENT_SOURCE
     o.sourceDir = a.Get("--source", RHYTHMORA_CONTENT_SOURCE);

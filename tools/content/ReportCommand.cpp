@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "CommandArgs.h"
@@ -44,10 +45,11 @@ struct Heard {
     bool decoded = false;
     double lufs = NAN;
     TimbreProfile timbre;
-    double weakestAttack = NAN;  // the weakest attack under a note of the song's own chart
-    int inaudible = 0;           // notes under AttackEnvelope::kAudible
+    double weakestAttack = NAN;                // the weakest attack under a note of the song's own chart
+    int inaudible = 0;                         // notes under AttackEnvelope::kAudible
     std::vector<std::pair<int, double>> weak;  // (time, strength) of the buried moments
     int buried = 0, moments = 0;               // moments of the score, and those the mix buries
+    std::shared_ptr<AttackEnvelope> attacks;
 };
 
 // What the score plays at a moment, for the list of buried moments.
@@ -57,7 +59,8 @@ std::string PlayingAt(const Score& s, double ms) {
         const double t = ScoreEvents::BeatToMs(e.beat + e.nudgeBeats, s.bpm);
         if (std::fabs(t - ms) > 1.5) continue;
         char b[48];
-        std::snprintf(b, sizeof b, "%s%s %.2f", out.empty() ? "" : ", ", InstrumentName(e.instrument), e.velocity);
+        std::snprintf(b, sizeof b, "%s%s %.2f", out.empty() ? "" : ", ", InstrumentName(e.instrument),
+                      e.velocity);
         out += b;
     }
     const Section& sec = s.SectionAt(ms / ScoreEvents::BeatToMs(1.0, s.bpm));
@@ -67,7 +70,8 @@ std::string PlayingAt(const Score& s, double ms) {
 }  // namespace
 
 const char* ReportCommand::Usage() {
-    return "usage: rhythmora-content report [--source DIR] [--server DIR] [--jobs N] [--weak] [--scores-only]\n"
+    return "usage: rhythmora-content report [--source DIR] [--server DIR] [--jobs N] [--weak] "
+           "[--scores-only]\n"
            "  Prints a Markdown table of the catalogue's composed songs (style, key, tempo, form,\n"
            "  loudness of the built music, notes per second at every difficulty, the weakest attack\n"
            "  under a chart note) and the variety figures: drum grid correlation, phrase repetition\n"
@@ -124,7 +128,8 @@ int ReportCommand::Run(const std::vector<std::string>& argv) {
             m.Add(audio.left.data(), audio.right.data(), audio.frames());
             r.heard.lufs = m.IntegratedLufs();
             r.heard.timbre = TimbreProfile::Of(audio);
-            const AttackEnvelope env = AttackEnvelope::Of(audio);
+            r.heard.attacks = std::make_shared<AttackEnvelope>(AttackEnvelope::Of(audio));
+            const AttackEnvelope& env = *r.heard.attacks;
             // The chart as the build makes it: on the moments the mix lets a player hear.
             ChartSource cs = ScoreEvents::FromScore(r.score);
             cs.audible = [&](double ms) { return env.StrengthAt(ms) >= AttackEnvelope::kAudible; };
@@ -162,7 +167,11 @@ int ReportCommand::Run(const std::vector<std::string>& argv) {
     for (const auto& r : rows) {
         const Style style = r.song->recipe.style;
         std::string nps;
-        const ChartSource cs = ScoreEvents::FromScore(r.score);
+        ChartSource cs = ScoreEvents::FromScore(r.score);
+        if (r.heard.attacks)
+            cs.audible = [&](double ms) {
+                return r.heard.attacks->StrengthAt(ms) >= AttackEnvelope::kAudible;
+            };
         for (int d = 1; d <= 5; ++d) {
             const Chart c = ChartGenerator::Generate(cs, d);
             char b[16];
@@ -190,11 +199,12 @@ int ReportCommand::Run(const std::vector<std::string>& argv) {
         if (r.heard.decoded)
             std::snprintf(attackText, sizeof attackText, "%.2f (%d of %d buried)", r.heard.weakestAttack,
                           r.heard.buried, r.heard.moments);
-        std::printf("| %d | %s | %s | %s %s | %.1f | %.2f | %s | %.1f | %d | %s | %d | %s | %.2f | %.0f%% | %s |\n",
-                    r.song->id, r.song->title.c_str(), StyleProfile::For(style).name, kKeys[r.score.key % 12],
-                    MusicTheory::ModeName(r.score.mode), r.score.bpm, StyleProfile::For(style).swing,
-                    FormText(r.score).c_str(), r.heard.lufs, r.song->difficulty, nps.c_str(), sliders, attackText,
-                    drum, 100 * repeat, timbreText);
+        std::printf(
+            "| %d | %s | %s | %s %s | %.1f | %.2f | %s | %.1f | %d | %s | %d | %s | %.2f | %.0f%% | %s |\n",
+            r.song->id, r.song->title.c_str(), StyleProfile::For(style).name, kKeys[r.score.key % 12],
+            MusicTheory::ModeName(r.score.mode), r.score.bpm, StyleProfile::For(style).swing,
+            FormText(r.score).c_str(), r.heard.lufs, r.song->difficulty, nps.c_str(), sliders, attackText,
+            drum, 100 * repeat, timbreText);
     }
     std::printf("\n| style | songs | highest drum r | lowest timbre distance |\n|---|---|---|---|\n");
     for (const auto& [style, drum] : styleDrum) {

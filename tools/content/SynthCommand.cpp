@@ -41,7 +41,8 @@ const char* SynthCommand::Usage() {
            "  --bpm BPM           tempo (60 .. 200)\n"
            "  --length SECONDS    approximate length (20 .. 600)\n"
            "  --key PC            tonic pitch class 0 (C) .. 11 (B); default from the seed\n"
-           "  --mode M, --form F  mode 0 major .. 5 phrygian, form 0 club .. 3 slow burn; default from the seed\n"
+           "  --mode M, --form F  mode 0 major .. 5 phrygian, form 0 club .. 3 slow burn; default from the "
+           "seed\n"
            "  --title TEXT, --artist TEXT   written into the MP3's tag\n"
            "  --out FILE.mp3      the song\n"
            "  --wav FILE.wav      also the samples as 16-bit WAV\n"
@@ -62,7 +63,8 @@ int SynthCommand::Run(const std::vector<std::string>& argv) {
     auto style = StyleProfile::Parse(a.Get("--style"));
     if (!style) {
         std::string names;
-        for (Style st : StyleProfile::All()) names += (names.empty() ? "" : ", ") + std::string(StyleProfile::For(st).name);
+        for (Style st : StyleProfile::All())
+            names += (names.empty() ? "" : ", ") + std::string(StyleProfile::For(st).name);
         return Fail("--style must be one of " + names);
     }
     recipe.style = *style;

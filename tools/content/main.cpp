@@ -9,9 +9,9 @@
 #include "EncryptCommand.h"
 #include "ImportCommand.h"
 #include "ListenCommand.h"
+#include "PromoCommand.h"
 #include "RenderCommand.h"
 #include "ReportCommand.h"
-#include "PromoCommand.h"
 #include "ServeCommand.h"
 #include "SynthCommand.h"
 
@@ -36,8 +36,8 @@ const Subcommand kSubcommands[] = {
      &ContentTools::SynthCommand::Usage},
     {"build", "build the app package and content server folders", &ContentTools::BuildCommand::Run,
      &ContentTools::BuildCommand::Usage},
-    {"render", "render one song into the cache (a step of the content build)", &ContentTools::RenderCommand::Run,
-     &ContentTools::RenderCommand::Usage},
+    {"render", "render one song into the cache (a step of the content build)",
+     &ContentTools::RenderCommand::Run, &ContentTools::RenderCommand::Usage},
     {"import", "make a level of your own MP3 or WAV", &ContentTools::ImportCommand::Run,
      &ContentTools::ImportCommand::Usage},
     {"report", "the catalogue's songs and variety figures as a table", &ContentTools::ReportCommand::Run,

@@ -6,8 +6,7 @@ namespace ContentTools {
 
 Fft::Fft(int size) : n_(size), window_(size), twiddle_(size / 2), reversed_(size), work_(size) {
     for (int i = 0; i < n_; ++i) window_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * i / n_));
-    for (int i = 0; i < n_ / 2; ++i)
-        twiddle_[i] = std::polar(1.0f, static_cast<float>(-2 * M_PI * i / n_));
+    for (int i = 0; i < n_ / 2; ++i) twiddle_[i] = std::polar(1.0f, static_cast<float>(-2 * M_PI * i / n_));
     int bits = 0;
     while ((1 << bits) < n_) ++bits;
     for (int i = 0; i < n_; ++i) {

@@ -101,7 +101,8 @@ std::string ContentBuilder::VersionJson(const std::string& version, const std::s
            ",\"dailysongmd5\":" + ChartWriter::Quote(dailyMd5) + ",\"update\":\"false\"}\n";
 }
 
-bool ContentBuilder::RenderOne(const Options& opt, const std::string& which, bool& rendered, std::string& error) {
+bool ContentBuilder::RenderOne(const Options& opt, const std::string& which, bool& rendered,
+                               std::string& error) {
     rendered = false;
     if (opt.cacheDir.empty()) {
         error = "a cache folder is needed to keep what is rendered";

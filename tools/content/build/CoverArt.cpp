@@ -114,7 +114,8 @@ std::string CoverArt::Pixels(Style style, uint64_t seed, int size) {
                     const double d2 = std::hypot(dx - radius * 0.45, dy + radius * 0.2);
                     if (d < radius * 0.8 && d2 > radius * 0.7) c = Mix(accent, Rgb{1, 1, 1}, 0.4);
                     for (int k = 0; k < count; ++k) {
-                        const double line = 0.62 + 0.09 * k + 0.025 * std::sin(fx * (6 + k) * M_PI + k + tilt * 5);
+                        const double line =
+                            0.62 + 0.09 * k + 0.025 * std::sin(fx * (6 + k) * M_PI + k + tilt * 5);
                         if (fy > line) c = Mix(c, Hsv(hue - 10 * k, 0.6, 0.25 + 0.1 * k), 0.55);
                     }
                     break;
@@ -160,8 +161,10 @@ std::string CoverArt::Pixels(Style style, uint64_t seed, int size) {
                         const double base = (k + 0.5) / count;
                         const double zig = std::fabs(std::fmod(fx * 6 + k * 0.37 + 10, 1.0) - 0.5) * 0.18;
                         const double band = fy - (base + zig + tilt * (fx - 0.5) * 0.3);
-                        if (std::fabs(band) < 0.018) c = Mix(accent, Rgb{1, 1, 1}, 0.3);
-                        else if (std::fabs(band) < 0.04) c = Mix(c, accent, 0.35);
+                        if (std::fabs(band) < 0.018)
+                            c = Mix(accent, Rgb{1, 1, 1}, 0.3);
+                        else if (std::fabs(band) < 0.04)
+                            c = Mix(c, accent, 0.35);
                     }
                     break;
                 }
@@ -169,12 +172,15 @@ std::string CoverArt::Pixels(Style style, uint64_t seed, int size) {
                     // A mirror ball: a tiled disc with sparkles round it.
                     if (d < radius) {
                         const double lat = std::asin(std::clamp(dy / radius, -1.0, 1.0));
-                        const double lon = std::asin(std::clamp(dx / std::max(1.0, std::sqrt(radius * radius - dy * dy)), -1.0, 1.0));
-                        const bool seam = std::fmod(lat * 8 + 20, 1.0) < 0.12 || std::fmod(lon * 8 + 20, 1.0) < 0.12;
+                        const double lon = std::asin(
+                            std::clamp(dx / std::max(1.0, std::sqrt(radius * radius - dy * dy)), -1.0, 1.0));
+                        const bool seam =
+                            std::fmod(lat * 8 + 20, 1.0) < 0.12 || std::fmod(lon * 8 + 20, 1.0) < 0.12;
                         const double shade = 0.55 + 0.45 * std::sin(lat * 8 + 1.3) * std::cos(lon * 8 + tilt);
                         c = seam ? ink : Mix(Rgb{0.6, 0.6, 0.65}, accent, shade);
                     } else {
-                        const double spark = std::fabs(std::cos(angle * 16 + tilt)) * std::exp(-(d - radius) / (S * 0.15));
+                        const double spark =
+                            std::fabs(std::cos(angle * 16 + tilt)) * std::exp(-(d - radius) / (S * 0.15));
                         if (spark > 0.8) c = Mix(c, Rgb{1, 1, 1}, spark - 0.2);
                     }
                     break;
@@ -184,9 +190,11 @@ std::string CoverArt::Pixels(Style style, uint64_t seed, int size) {
                     const int row = y / 14;
                     const int col = (x + (row % 2) * 14) / 28;
                     const bool mortar = y % 14 < 2 || (x + (row % 2) * 14) % 28 < 2;
-                    c = mortar ? Mix(c, ink, 0.6) : Mix(c, Hsv(hue + 10 * ((row * 7 + col) % 3), 0.6, 0.45), 0.5);
+                    c = mortar ? Mix(c, ink, 0.6)
+                               : Mix(c, Hsv(hue + 10 * ((row * 7 + col) % 3), 0.6, 0.45), 0.5);
                     const double ux = (x - S / 2) * std::cos(tilt * 0.5) + (y - S / 2) * std::sin(tilt * 0.5);
-                    const double uy = -(x - S / 2) * std::sin(tilt * 0.5) + (y - S / 2) * std::cos(tilt * 0.5);
+                    const double uy =
+                        -(x - S / 2) * std::sin(tilt * 0.5) + (y - S / 2) * std::cos(tilt * 0.5);
                     if (std::fabs(ux) < S * 0.36 && std::fabs(uy) < S * 0.22) {
                         c = Mix(accent, ink, 0.15);
                         for (double rx : {-0.17, 0.17}) {
@@ -199,9 +207,11 @@ std::string CoverArt::Pixels(Style style, uint64_t seed, int size) {
                 }
                 case Style::Chiptune: {
                     // A pixel sprite on a starry night.
-                    const int bx = static_cast<int>((fx - 0.5) * 16 + 4), by = static_cast<int>((fy - 0.25) * 32);
+                    const int bx = static_cast<int>((fx - 0.5) * 16 + 4),
+                              by = static_cast<int>((fy - 0.25) * 32);
                     if (bx >= 0 && bx < 8 && by >= 0 && by < 16 && sprite[by * 8 + bx]) c = accent;
-                    if (((x / 8) * 31 + (y / 8) * 17 + static_cast<int>(seed % 97)) % 53 == 0) c = Rgb{1, 1, 1};
+                    if (((x / 8) * 31 + (y / 8) * 17 + static_cast<int>(seed % 97)) % 53 == 0)
+                        c = Rgb{1, 1, 1};
                     if (fy > 0.85) c = (x / 16 + y / 16) % 2 ? Mix(ink, accent, 0.3) : ink;
                     break;
                 }

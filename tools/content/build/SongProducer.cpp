@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "build/CoverArt.h"
 #include "analysis/AttackEnvelope.h"
+#include "build/CoverArt.h"
 #include "build/OutputFolder.h"
 #include "charts/ChartGenerator.h"
 #include "charts/OnsetAnalysis.h"
@@ -150,7 +150,8 @@ bool SongProducer::Produce(const SongEntry& song, const Options& opt, ProducedSo
     return MakeChart(song, score, out, error);
 }
 
-bool SongProducer::MakeChart(const SongEntry& song, const Score& score, ProducedSong& out, std::string& error) {
+bool SongProducer::MakeChart(const SongEntry& song, const Score& score, ProducedSong& out,
+                             std::string& error) {
     // The chart is made against the music as the player will hear it: the MP3, decoded.
     StereoBuffer heard;
     if (!Mp3Reader::Decode(out.music, heard, error)) return false;

@@ -131,7 +131,9 @@ Chart ChartGenerator::Generate(const ChartSource& src, int difficulty) {
     });
     // A held lead note of a beat or more is a slider: while it is held nothing else is a hop,
     // so it goes first among moments of its rank.
-    auto held = [&](const Candidate& c) { return c.lead && !c.roll && c.lengthMs >= beatMs - 1e-6; };
+    auto held = [&](const Candidate& c) {
+        return c.lead && !c.roll && c.lengthMs >= src.sliderBeats * beatMs - 1e-6;
+    };
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         const int pa = candidates[a].priority + (held(candidates[a]) ? 2 : 0);
         const int pb = candidates[b].priority + (held(candidates[b]) ? 2 : 0);

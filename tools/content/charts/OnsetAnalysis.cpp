@@ -71,6 +71,7 @@ ChartSource OnsetAnalysis::ToChartSource() const {
     src.calm = calm;
     src.drops = full;
     src.capDensity = true;
+    src.sliderBeats = 0.5;
     const double period = 60000.0 / bpm;
     std::vector<double> strengths, lows;
     std::vector<double> pitches;
@@ -110,7 +111,7 @@ ChartSource OnsetAnalysis::ToChartSource() const {
             // A held note is a slider when it is held for a beat or more; as in a composed chart,
             // a held tune note goes before the drums under it.
             h.lengthMs = o.holdMs;
-            if (o.holdMs >= period) h.priority += 3;
+            if (o.holdMs >= src.sliderBeats * period) h.priority += 3;
         } else {
             h.kind = kick ? HopKind::Kick : HopKind::Onset;
         }

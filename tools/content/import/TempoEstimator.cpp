@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <complex>
 
 namespace ContentTools {
@@ -290,15 +289,18 @@ bool TempoEstimator::Estimate(const std::vector<Onset>& input, double durationMs
         std::vector<double> loudSorted = w, lowSorted = wl;
         const size_t q3 = loudSorted.size() * 3 / 4, q2 = lowSorted.size() / 2;
         if (!loudSorted.empty()) {
-            std::nth_element(loudSorted.begin(), loudSorted.begin() + static_cast<long>(q3), loudSorted.end());
+            std::nth_element(loudSorted.begin(), loudSorted.begin() + static_cast<long>(q3),
+                             loudSorted.end());
             std::nth_element(lowSorted.begin(), lowSorted.begin() + static_cast<long>(q2), lowSorted.end());
             std::vector<double> snares(on.size(), 0.0);
             for (size_t i = 0; i < on.size(); ++i)
                 if (w[i] >= loudSorted[q3] && wl[i] <= lowSorted[q2]) snares[i] = w[i];
             const double twin = std::fmod(t0 + period / 2, period);
             // Unless the kicks clearly say otherwise: four on the floor under off-beat open hats.
-            const bool backbeat = OnGrid(on, snares, period, twin, 12.0) > 1.5 * OnGrid(on, snares, period, t0, 12.0);
-            const bool kicksAgree = OnGrid(on, wl, period, twin, 12.0) >= 0.75 * OnGrid(on, wl, period, t0, 12.0);
+            const bool backbeat =
+                OnGrid(on, snares, period, twin, 12.0) > 1.5 * OnGrid(on, snares, period, t0, 12.0);
+            const bool kicksAgree =
+                OnGrid(on, wl, period, twin, 12.0) >= 0.75 * OnGrid(on, wl, period, t0, 12.0);
             if (backbeat && kicksAgree) t0 = twin;
         }
     }

@@ -94,9 +94,10 @@ private:
             score_.mode = score_.minor ? (r.Chance(0.7) ? MusicTheory::kDorian : MusicTheory::kPhrygian)
                                        : (r.Chance(0.6) ? MusicTheory::kMixolydian : MusicTheory::kLydian);
         }
-        seventh_ = prof_.style == Style::Chill || prof_.style == Style::HipHop ||
-                   ((prof_.style == Style::House || prof_.style == Style::Funk || prof_.style == Style::Garage) &&
-                    r.Chance(0.6));
+        seventh_ =
+            prof_.style == Style::Chill || prof_.style == Style::HipHop ||
+            ((prof_.style == Style::House || prof_.style == Style::Funk || prof_.style == Style::Garage) &&
+             r.Chance(0.6));
         // Lead tonic in the style's register.
         leadTonic_ = score_.key + 60;
         while (leadTonic_ < prof_.leadLow + 3) leadTonic_ += 12;
@@ -295,8 +296,10 @@ private:
                 ohat_ = pick({"..o...o...o...o.", "..o...o...o..oo.", ""});
                 shaker_ = pick({"..g...g...g...g.", "g.gg.g.gg.gg.g.g", "", ""});
                 pick2({"", "...x......x.....", "......x.......x.", "x..x..x..x..x..."}, perc_, percB_);
-                bass_ = pick({"..R...R...R...R.", "..R...R..RR...O.", "..R..R....R..R.O", "R..R..R.R..R..O."});
-                stab_ = pick({"...x..x...x..x..", "..x..x....x..x..", "x..x..x...x..x..", "x.x...x.x...x..."});
+                bass_ =
+                    pick({"..R...R...R...R.", "..R...R..RR...O.", "..R..R....R..R.O", "R..R..R.R..R..O."});
+                stab_ =
+                    pick({"...x..x...x..x..", "..x..x....x..x..", "x..x..x...x..x..", "x.x...x.x...x..."});
                 break;
             case Style::Trance:
                 pick2({"x...x...x...x...", "x...x...x...x.x."}, kick_, kickB_);
@@ -315,7 +318,8 @@ private:
                 ohat_ = pick({"..............o.", "", "......o.......o."});
                 shaker_ = pick({"", "g.g.g.g.g.g.g.g."});
                 pick2({"", "..x.......x.....", "...x...x...x...x"}, perc_, percB_);
-                bass_ = pick({"R.R.R.R.R.R.R.O.", "R.RRR.RRR.RRR.RO", "R...R.R.R...R.O.", "RRO.RRO.RRO.RRO."});
+                bass_ =
+                    pick({"R.R.R.R.R.R.R.O.", "R.RRR.RRR.RRR.RO", "R...R.R.R...R.O.", "RRO.RRO.RRO.RRO."});
                 stab_ = pick({"x.....x.....x...", "x..x..x...x.....", "..x...x...x...x."});
                 break;
             case Style::Chill:
@@ -326,7 +330,8 @@ private:
                 shaker_ = pick({"..o...o...o...o.", "g.g.g.g.g.g.g.g.", ""});
                 pick2({"", "......x.......x.", "...x......x....."}, perc_, percB_);
                 bass_ = "L";  // long roots with an approach note, composed per bar
-                stab_ = pick({"x......x..x.....", "x.....x.....x...", "...x..x....x....", "x...x...x...x..."});
+                stab_ =
+                    pick({"x......x..x.....", "x.....x.....x...", "...x..x....x....", "x...x...x...x..."});
                 break;
             case Style::DrumAndBass:
                 pick2({"x.........x.....", "x.........x..x..", "x.....x...x.....", "x.........xx...."}, kick_,
@@ -423,7 +428,8 @@ private:
             w[5].weight = 3;
             w[6].weight = 2.5;
             w[3].weight = 0.5;
-        } else if (prof_.style == Style::House || prof_.style == Style::Funk || prof_.style == Style::Garage) {
+        } else if (prof_.style == Style::House || prof_.style == Style::Funk ||
+                   prof_.style == Style::Garage) {
             w[5].weight = 3;
             w[6].weight = 2.5;
             w[1].weight = 3;
@@ -693,7 +699,8 @@ private:
                     Pattern(Instrument::Kick, bar, kick, 1.0f);
                     if (dance) {
                         Pattern(backbeat_, bar, clap_, 0.9f);
-                        if (snareToo && backbeat_ != Instrument::Snare) Pattern(Instrument::Snare, bar, clap_, 0.95f);
+                        if (snareToo && backbeat_ != Instrument::Snare)
+                            Pattern(Instrument::Snare, bar, clap_, 0.95f);
                     } else {
                         Pattern(Instrument::Snare, bar, clap_, 0.85f);
                     }
@@ -916,7 +923,8 @@ private:
             if (st == Style::Funk && drop && dropNumber >= 2)
                 PatternChord(Instrument::Keys, bar, "x.......x.......", voicing, 0.55f, 1.6);
         } else if (st == Style::Funk && s.kind == SectionKind::Break) {
-            PatternChord(Instrument::Keys, bar, b % 2 ? "......x...x....." : "x.........x.....", voicing, 0.6f, 1.4);
+            PatternChord(Instrument::Keys, bar, b % 2 ? "......x...x....." : "x.........x.....", voicing,
+                         0.6f, 1.4);
         }
         const bool arpStyle = st == Style::SynthPop || st == Style::Trance || st == Style::Chiptune;
         if (arpStyle && (drop || build || s.kind == SectionKind::Break)) {
@@ -1006,8 +1014,8 @@ private:
                 const bool lift = dropNumber >= 2 && (dropNumber == drops || p % 2 == 1);
                 // Each pass of the hook answers or ends a little differently, as a singer would.
                 const int variant = hookPass_++ % 3;
-                const std::vector<MelodyNote>* parts[4] = {&hookA_, variant == 1 ? &hookB2_ : &hookA2_, &hookA_,
-                                                           variant == 2 ? &hookB3_ : &hookA3_};
+                const std::vector<MelodyNote>* parts[4] = {&hookA_, variant == 1 ? &hookB2_ : &hookA2_,
+                                                           &hookA_, variant == 2 ? &hookB3_ : &hookA3_};
                 for (int u = 0; u < 4; ++u) {
                     const double us = ps + u * 8.0;
                     if (us >= end) break;

@@ -202,7 +202,8 @@ void DrumSynth::Kick(float v, std::vector<float>& out) {
             kit_.kickEndHz + (kit_.kickStartHz - kit_.kickEndHz) * std::exp(-t / kit_.kickPitchDecay);
         const double attack = std::min(1.0, t / 0.0006);
         const double amp = attack * (t < 0.006 ? 1.0 : std::exp(-(t - 0.006) / kit_.kickDecay));
-        double body = kit_.chip ? 0.8 * osc.Pulse(f, sr_, 0.5) * amp : std::tanh(drive * osc.Sine(f, sr_)) / norm * amp;
+        double body =
+            kit_.chip ? 0.8 * osc.Pulse(f, sr_, 0.5) * amp : std::tanh(drive * osc.Sine(f, sr_)) / norm * amp;
         // The beater's click: a millisecond of bright noise.
         const double n = Noise();
         hpOut = 0.6 * (hpOut + n - hpPrev);
@@ -226,8 +227,9 @@ void DrumSynth::Snare(float v, std::vector<float>& out) {
         const double tone = (0.65 * a.Sine(kit_.snareToneHz * bend, sr_) +
                              0.35 * b.Sine(kit_.snareToneHz * 1.78 * bend, sr_)) *
                             std::exp(-t / kit_.snareToneDecay);
-        const double noise = (kit_.chip ? 0.6 * ChipNoise(i) : body.Process(lp.Process(hp.Process(Noise())))) *
-                             std::exp(-t / kit_.snareNoiseDecay);
+        const double noise =
+            (kit_.chip ? 0.6 * ChipNoise(i) : body.Process(lp.Process(hp.Process(Noise())))) *
+            std::exp(-t / kit_.snareNoiseDecay);
         const double attack = std::min(1.0, t / 0.0008);
         out[i] = static_cast<float>(attack * (kit_.snareTone * tone + 0.85 * noise) * v);
     }
@@ -265,8 +267,9 @@ void DrumSynth::Hat(float v, double decay, double maxSeconds, std::vector<float>
             phase[k] -= std::floor(phase[k]);
             m += phase[k] < 0.5 ? 1.0 : -1.0;
         }
-        double s = kit_.chip ? 0.5 * nhp.Process(static_cast<float>(ChipNoise(i * 3)))
-                             : hp.Process(bp.Process(static_cast<float>(m / 6.0))) + 0.45 * nhp.Process(Noise());
+        double s = kit_.chip
+                       ? 0.5 * nhp.Process(static_cast<float>(ChipNoise(i * 3)))
+                       : hp.Process(bp.Process(static_cast<float>(m / 6.0))) + 0.45 * nhp.Process(Noise());
         double env = std::min(1.0, t / 0.0005) * std::exp(-t / decay);
         if (i >= fadeFrom) env *= static_cast<double>(out.size() - i) / 200.0;
         out[i] = static_cast<float>(1.3 * s * env * v);

@@ -251,8 +251,10 @@ StereoBuffer SongRenderer::Render(const Score& score, Style style, uint64_t seed
         Rng toneRng = rng.Fork(3);
         const double lowDb = toneRng.Uniform(-5.0, 4.0), highDb = toneRng.Uniform(-7.0, 4.0);
         const double midHz = 300.0 * std::pow(12.0, toneRng.Uniform()), midDb = toneRng.Uniform(-6.0, 6.0);
-        Biquad ll(Biquad::Kind::LowShelf, sr, 140, 0.7, lowDb), lr(Biquad::Kind::LowShelf, sr, 140, 0.7, lowDb);
-        Biquad hl(Biquad::Kind::HighShelf, sr, 5000, 0.7, highDb), hr(Biquad::Kind::HighShelf, sr, 5000, 0.7, highDb);
+        Biquad ll(Biquad::Kind::LowShelf, sr, 140, 0.7, lowDb),
+            lr(Biquad::Kind::LowShelf, sr, 140, 0.7, lowDb);
+        Biquad hl(Biquad::Kind::HighShelf, sr, 5000, 0.7, highDb),
+            hr(Biquad::Kind::HighShelf, sr, 5000, 0.7, highDb);
         Biquad ml(Biquad::Kind::Peak, sr, midHz, 0.8, midDb), mr(Biquad::Kind::Peak, sr, midHz, 0.8, midDb);
         const bool dull = style == Style::HipHop;
         Biquad dl(Biquad::Kind::LowPass, sr, 7000 + 3000 * toneRng.Uniform(), 0.7), dr = dl;

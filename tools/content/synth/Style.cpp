@@ -193,9 +193,9 @@ const StyleProfile& StyleProfile::For(Style style) {
 }
 
 const std::vector<Style>& StyleProfile::All() {
-    static const std::vector<Style> kAll = {Style::Chill,       Style::SynthPop, Style::House,
-                                            Style::Trance,      Style::DrumAndBass, Style::Funk,
-                                            Style::HipHop,      Style::Chiptune, Style::Garage};
+    static const std::vector<Style> kAll = {Style::Chill,  Style::SynthPop,    Style::House,
+                                            Style::Trance, Style::DrumAndBass, Style::Funk,
+                                            Style::HipHop, Style::Chiptune,    Style::Garage};
     return kAll;
 }
 

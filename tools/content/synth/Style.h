@@ -15,8 +15,8 @@ struct StyleProfile {
     Style style = Style::House;
     const char* name = "house";
     double bpmMin = 120, bpmMax = 128;
-    int chordBars = 1;  // bars per chord
-    double swing = 0;   // delay of the off 16ths, as a fraction of a 16th
+    int chordBars = 1;      // bars per chord
+    double swing = 0;       // delay of the off 16ths, as a fraction of a 16th
     bool swingAll = false;  // the swing moves every part's off 16ths, not only the hats
     bool fourOnTheFloor = true;
     double sidechainDepth = 0.5;  // how far the kick ducks bass and chords

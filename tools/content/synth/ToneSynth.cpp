@@ -413,7 +413,8 @@ void ToneSynth::Arp(double hz, double seconds, float v, std::vector<float>& out)
     const double f2 = hz * Cents(7);
     const size_t holdEnd = static_cast<size_t>(seconds * sr_);
     for (size_t i = 0; i < out.size(); ++i) {
-        const double s = p_.chipArp ? 0.7 * a.Pulse(hz, sr_, 0.5) : 0.6 * a.Pulse(hz, sr_, 0.3) + 0.4 * b.Saw(f2, sr_);
+        const double s =
+            p_.chipArp ? 0.7 * a.Pulse(hz, sr_, 0.5) : 0.6 * a.Pulse(hz, sr_, 0.3) + 0.4 * b.Saw(f2, sr_);
         const double cutoff = p_.chipArp ? 14000.0 : p_.arpCutoff + p_.arpEnvHz * v * fenv.Next();
         double env = amp.Next() * std::min(1.0, static_cast<double>(i) / (0.0015 * sr_));
         if (i > holdEnd) env *= rel.Next();
@@ -512,7 +513,8 @@ void ToneSynth::Lead(double hz, double seconds, float v, std::vector<float>& out
             s = p_.leadSaw * a.Saw(f0 * dl, sr_) + p_.leadSaw * 0.6 * c.Saw(f0 * dh, sr_) +
                 p_.leadPulse * b.Pulse(f0, sr_, 0.3);
         }
-        const double cutoff = std::min(0.42 * sr_, (p_.leadCutoff + p_.leadEnvHz * v * fenv.Next() + hz * 1.5) * open);
+        const double cutoff =
+            std::min(0.42 * sr_, (p_.leadCutoff + p_.leadEnvHz * v * fenv.Next() + hz * 1.5) * open);
         out[i] =
             static_cast<float>(0.26 * f.Process(static_cast<float>(s), cutoff, 0.15, sr_) * env.Next() * v);
     }

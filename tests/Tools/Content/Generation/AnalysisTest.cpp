@@ -55,8 +55,8 @@ StereoBuffer Tone(double hz, double noise, float level, uint64_t seed) {
         const double t = i / 44100.0;
         // A little movement, as music has, so that the spread within the song is not zero.
         const double wobble = 1.0 + 0.3 * std::sin(2 * M_PI * 0.5 * t);
-        const float v = level * static_cast<float>(wobble * std::sin(2 * M_PI * hz * t) +
-                                                   noise * (r.Uniform() * 2 - 1));
+        const float v =
+            level * static_cast<float>(wobble * std::sin(2 * M_PI * hz * t) + noise * (r.Uniform() * 2 - 1));
         b.left[i] = b.right[i] = v;
     }
     return b;

@@ -110,14 +110,15 @@ TEST(ContentCatalogueVariety, SongsDifferAndEveryNoteIsHeard) {
             s.decoded = true;
             s.timbre = TimbreProfile::Of(audio);
             const AttackEnvelope env = AttackEnvelope::Of(audio);
-            for (const auto& n :
-                 GameNotes(kServer + "/Rhythmora/level/" + ContentBuilder::ChartStem(s.entry->title) + ".json"))
+            for (const auto& n : GameNotes(kServer + "/Rhythmora/level/" +
+                                           ContentBuilder::ChartStem(s.entry->title) + ".json"))
                 if (n.Type != NoteType::Boom && env.StrengthAt(n.Time) < AttackEnvelope::kAudible)
                     s.buriedNotes.push_back(n.Time);
         }
     };
     std::vector<std::thread> pool;
-    for (unsigned j = 1; j < std::max(2u, std::thread::hardware_concurrency()); ++j) pool.emplace_back(listen);
+    for (unsigned j = 1; j < std::max(2u, std::thread::hardware_concurrency()); ++j)
+        pool.emplace_back(listen);
     listen();
     for (auto& t : pool) t.join();
 
@@ -127,8 +128,9 @@ TEST(ContentCatalogueVariety, SongsDifferAndEveryNoteIsHeard) {
     for (const auto& s : songs) {
         SCOPED_TRACE(s.entry->title);
         ASSERT_TRUE(s.decoded);
-        EXPECT_TRUE(s.buriedNotes.empty()) << s.buriedNotes.size() << " notes on no audible attack, the first at "
-                                           << s.buriedNotes.front() << " ms";
+        EXPECT_TRUE(s.buriedNotes.empty())
+            << s.buriedNotes.size() << " notes on no audible attack, the first at " << s.buriedNotes.front()
+            << " ms";
         const Style st = s.entry->recipe.style;
         styles.insert(st);
         (StyleProfile::For(st).swing > 0.1 ? swung : straight).insert(st);
@@ -142,8 +144,9 @@ TEST(ContentCatalogueVariety, SongsDifferAndEveryNoteIsHeard) {
             SCOPED_TRACE(o.entry->title);
             // Drums of one style correlate no more than different outside tracks do, and every
             // two songs of a style are apart in colour.
-            EXPECT_LE(ScoreVariety::Correlation(ScoreVariety::DrumGrid(s.score), ScoreVariety::DrumGrid(o.score)),
-                      0.84);
+            EXPECT_LE(
+                ScoreVariety::Correlation(ScoreVariety::DrumGrid(s.score), ScoreVariety::DrumGrid(o.score)),
+                0.84);
             EXPECT_GE(TimbreProfile::Distance(s.timbre, o.timbre), 0.39);
         }
     }
@@ -378,18 +381,21 @@ TEST(ContentOutputFiles, EveryStyleHasItsOwnCoverMotif) {
         auto lum = [&](int x, int y) {
             const size_t i = (static_cast<size_t>(y) * n + x) * 3;
             return (static_cast<unsigned char>(px[i]) + static_cast<unsigned char>(px[i + 1]) +
-                    static_cast<unsigned char>(px[i + 2])) / 765.0;
+                    static_cast<unsigned char>(px[i + 2])) /
+                   765.0;
         };
         for (int y = 1; y < n; ++y)
             for (int x = 1; x < n; ++x)
                 e[static_cast<size_t>(y * n + x)] =
-                    std::fabs(lum(x, y) - lum(x - 1, y)) + std::fabs(lum(x, y) - lum(x, y - 1)) > 0.08 ? 1 : 0;
+                    std::fabs(lum(x, y) - lum(x - 1, y)) + std::fabs(lum(x, y) - lum(x, y - 1)) > 0.08 ? 1
+                                                                                                       : 0;
         return e;
     };
     const auto& all = StyleProfile::All();
     for (size_t i = 0; i < all.size(); ++i)
         for (size_t j = i + 1; j < all.size(); ++j) {
-            SCOPED_TRACE(std::string(StyleProfile::For(all[i]).name) + " and " + StyleProfile::For(all[j]).name);
+            SCOPED_TRACE(std::string(StyleProfile::For(all[i]).name) + " and " +
+                         StyleProfile::For(all[j]).name);
             EXPECT_LT(ScoreVariety::Correlation(edges(all[i], 7), edges(all[j], 7)), 0.5);
         }
 }

@@ -126,8 +126,8 @@ TEST_F(BuildTwice, KeyModeAndFormAreTakenFromTheSource) {
     // A A B A: two drops in a row.
     bool twoDrops = false;
     for (size_t i = 1; i < given.sections.size(); ++i)
-        twoDrops = twoDrops ||
-                   (given.sections[i].kind == SectionKind::Drop && given.sections[i - 1].kind == SectionKind::Drop);
+        twoDrops = twoDrops || (given.sections[i].kind == SectionKind::Drop &&
+                                given.sections[i - 1].kind == SectionKind::Drop);
     EXPECT_TRUE(twoDrops);
     // Written back as it was read.
     ContentSource again;

@@ -29,10 +29,10 @@ SongRecipe Recipe(Style style, uint64_t seed, double bpm, double seconds) {
 
 const std::vector<SongRecipe>& Recipes() {
     static const std::vector<SongRecipe> recipes = {
-        Recipe(Style::Chill, 11, 90, 100),    Recipe(Style::SynthPop, 12, 112, 120),
-        Recipe(Style::House, 13, 124, 130),   Recipe(Style::Trance, 14, 138, 150),
+        Recipe(Style::Chill, 11, 90, 100),        Recipe(Style::SynthPop, 12, 112, 120),
+        Recipe(Style::House, 13, 124, 130),       Recipe(Style::Trance, 14, 138, 150),
         Recipe(Style::DrumAndBass, 15, 170, 170), Recipe(Style::Funk, 16, 114, 120),
-        Recipe(Style::HipHop, 17, 88, 110),   Recipe(Style::Chiptune, 18, 150, 120),
+        Recipe(Style::HipHop, 17, 88, 110),       Recipe(Style::Chiptune, 18, 150, 120),
         Recipe(Style::Garage, 19, 132, 130)};
     return recipes;
 }
@@ -102,7 +102,8 @@ TEST(Arranger, EveryPitchIsInTheKeyAndTheBassPlaysTheChords) {
                 // Roots and fifths, or a passing step into the next chord's root.
                 const bool approach = next && next != c && e.beat >= c->beat + c->length - 1 &&
                                       std::abs(e.pitch - next->root) <= 2;
-                if (pc == c->tones[0] || (c->tones.size() > 2 && pc == c->tones[2]) || approach) ++bassOnChord;
+                if (pc == c->tones[0] || (c->tones.size() > 2 && pc == c->tones[2]) || approach)
+                    ++bassOnChord;
             }
             if (e.instrument == Instrument::Pad || e.instrument == Instrument::Chord ||
                 e.instrument == Instrument::Keys) {
@@ -176,7 +177,8 @@ TEST(Arranger, SwingMovesEveryPartAndTheChartFollowsIt) {
         std::set<Instrument> swungParts;
         for (const auto& e : s.events) {
             const double steps = e.beat / 0.25;
-            const bool offSixteenth = std::fabs(steps - std::round(steps)) < 1e-9 && std::llround(steps) % 2 != 0;
+            const bool offSixteenth =
+                std::fabs(steps - std::round(steps)) < 1e-9 && std::llround(steps) % 2 != 0;
             if (!offSixteenth) {
                 EXPECT_EQ(e.nudgeBeats, 0.0) << InstrumentName(e.instrument) << " at " << e.beat;
                 continue;
@@ -193,7 +195,8 @@ TEST(Arranger, SwingMovesEveryPartAndTheChartFollowsIt) {
             EXPECT_TRUE(swungParts.empty());
         }
         std::set<long long> heard;
-        for (const auto& e : s.events) heard.insert(std::llround(ScoreEvents::BeatToMs(e.beat + e.nudgeBeats, s.bpm)));
+        for (const auto& e : s.events)
+            heard.insert(std::llround(ScoreEvents::BeatToMs(e.beat + e.nudgeBeats, s.bpm)));
         for (const auto& h : ScoreEvents::FromScore(s).events)
             EXPECT_TRUE(heard.count(std::llround(h.timeMs))) << h.timeMs;
     }
