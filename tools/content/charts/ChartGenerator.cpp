@@ -167,8 +167,12 @@ Chart ChartGenerator::Generate(const ChartSource& src, int difficulty) {
         if (held(c)) {
             // The slider keeps its length clear, and a gap after it.
             auto next = taken.upper_bound(t);
-            // Something already chosen inside the note: it stays a plain hop.
-            if (next == taken.end() || *next >= t + c.lengthMs + gap - 1e-6) holds[t] = t + c.lengthMs;
+            // Something already chosen inside the note: it stays a plain hop. A capped chart
+            // holds sliders as sparse as a composed one: at most one in eight beats.
+            const bool clear = next == taken.end() || *next >= t + c.lengthMs + gap - 1e-6;
+            const bool spaced =
+                !src.capDensity || holds.lower_bound(t - 8 * beatMs) == holds.lower_bound(t + 8 * beatMs);
+            if (clear && spaced) holds[t] = t + c.lengthMs;
         }
         taken.insert(t);
         chosen.push_back(idx);
