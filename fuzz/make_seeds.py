@@ -3,8 +3,14 @@
     python3 fuzz/make_seeds.py
 Cipher seeds are made with the openssl command line tool from the default key and IV."""
 import base64
+import gzip
+import json
 import os
+import shutil
+import sqlite3
+import struct
 import subprocess
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 KEY = b"Qe4TbVr8LpZw1XnKc7HyFm2DgJu5SoAi"
@@ -29,6 +35,53 @@ def write(target: str, name: str, data: bytes) -> None:
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name), "wb") as f:
         f.write(data)
+
+
+def prefs_input(main: bytes, wal: bytes = b"", flags: int = 0) -> bytes:
+    """The prefs target's input: flags, the main file's length, the main file, its log."""
+    return bytes([flags]) + struct.pack("<I", len(main)) + main + wal
+
+
+def prefs_files(rows, wal_rows=(), page_size=1024):
+    """A preference database as the store writes it; `wal_rows` stay in its log, uncheckpointed."""
+    folder = tempfile.mkdtemp()
+    try:
+        path = os.path.join(folder, "prefs.db")
+        db = sqlite3.connect(path, isolation_level=None)
+        db.execute("PRAGMA page_size=%d" % page_size)
+        db.execute("PRAGMA journal_mode=WAL")
+        db.execute("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)")
+        db.executemany("INSERT INTO prefs VALUES (?, ?, ?)", rows)
+        db.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+        db.execute("PRAGMA wal_autocheckpoint=0")
+        for r in wal_rows:
+            db.execute("INSERT OR REPLACE INTO prefs VALUES (?, ?, ?)", r)
+        # Copied while open: the log still holds its frames.
+        main = open(path, "rb").read()
+        wal = open(path + "-wal", "rb").read() if os.path.exists(path + "-wal") else b""
+        db.close()
+        return main, wal
+    finally:
+        shutil.rmtree(folder)
+
+
+def prefs_seeds():
+    profile = [("firstEnterGame", 0, 1), ("PlayerCoin", 0, 123456), ("PlayerBgmVolume", 1, 0.5),
+               ("DailyTime", 2, "03/15/2024 02:15:09"), ("nan", 1, None)]
+    levels = [("%dLevelScore" % i, 0, i * 3) for i in range(1, 120)]
+    long_values = [("long%d" % i, 2, "x" * (300 * i)) for i in range(1, 8)]
+    main, _ = prefs_files(profile)
+    yield "profile", prefs_input(main)
+    main, _ = prefs_files(profile + levels + long_values)
+    yield "levels", prefs_input(main)
+    yield "levels-half", prefs_input(main[:len(main) // 2])
+    yield "levels-no-header", prefs_input(bytes(100) + main[100:])
+    main, wal = prefs_files(profile + levels, [("PlayerCoin", 0, 654321), ("late", 2, "y" * 2000)])
+    yield "with-log", prefs_input(main, wal)
+    yield "with-log-torn", prefs_input(main, wal[:len(wal) - 100])
+    yield "log-only", prefs_input(b"", wal)
+    yield "garbage", prefs_input(b"this is not a database at all\n")
+    yield "empty", prefs_input(b"")
 
 
 def lzw(indices: bytes, min_size: int) -> bytes:
@@ -92,6 +145,9 @@ def gif(width, height, palette, frames, loop=0, interlace=False) -> bytes:
 
 
 def main() -> None:
+    for name, data in prefs_seeds():
+        write("prefs", name, data)
+
     for name, kind, text in [("songs", 0, SONGS), ("chart", 1, CHART), ("patterns", 2, PATTERNS),
                              ("song-short", 0, '[[1,"a"]]'), ("chart-bad-kind", 1, '[[1,"1",9]]'),
                              ("not-array", 0, '{"a":[1]}'), ("empty", 1, "[]")]:
@@ -107,6 +163,25 @@ def main() -> None:
         write("decrypt", name + ".bin", encrypt(plain))
     write("decrypt", "chart.txt", enc_chart)
     write("decrypt", "short.bin", bytes(range(31)))
+    server_seeds()
+
+
+def server_seeds() -> None:
+    h = "Host: a\r\n"
+    for name, text in [
+        ("get", "GET /a.bin HTTP/1.1\r\n" + h + "\r\n"),
+        ("range", "GET /a.bin HTTP/1.1\r\n" + h + "Range: bytes=400-\r\n\r\n"),
+        ("suffix", "GET /dir/b.json HTTP/1.1\r\n" + h + "Range: BYTES=-10\r\n\r\n"),
+        ("if-range", "GET /a.bin HTTP/1.1\r\n" + h + "Range: bytes=10-19\r\nIf-Range: W/\"x\"\r\n\r\n"),
+        ("head-pipelined", "HEAD /a.bin HTTP/1.1\r\n" + h + "\r\nGET /empty HTTP/1.1\r\n" + h +
+         "Range: bytes=0-\r\n\r\n"),
+        ("link", "GET /link/secret.txt HTTP/1.1\r\n" + h + "\r\n"),
+        ("escaped", "GET /My%20Song.mp3?x=1 HTTP/1.1\r\n" + h + "Connection: close\r\n\r\n"),
+        ("post", "POST /a.bin HTTP/1.1\r\n" + h + "Content-Length: 5\r\n\r\nhello"),
+        ("two-lengths", "POST /a.bin HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!"),
+        ("http10", "GET /dir/b.json HTTP/1.0\r\n\r\n"),
+    ]:
+        write("server", name, text.encode())
 
     rgbw = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)]
     write("gif", "four-colours.gif", gif(8, 6, rgbw, [(0, 0, 8, 6, [k] * 48, -1, 1, d) for k, d in enumerate([10, 20, 50, 5])]))
@@ -118,6 +193,21 @@ def main() -> None:
     ramp = [(i, 255 - i, (i * 7) % 256) for i in range(256)]
     write("gif", "ramp.gif", gif(32, 32, ramp, [(0, 0, 32, 32, [(x + y * 3 + f) % 256 for y in range(32) for x in range(32)],
                                                  255, 2, 4) for f in range(3)], loop=2))
+
+    # Snapshots: the first byte picks the form (0 packed, 1 JSON, 2 gzip bytes, 3 server answer).
+    snap = {"isUpdate": False, "version": 4,
+            "person": {"name": "", "avatar": "", "userId": "", "openId": "", "coin": 120, "star": 9},
+            "themeList": [2, 5], "songList": [{"id": 1001, "star": 3, "score": 9800, "unlock": True, "fav": True},
+                                              {"id": 1002, "star": 0, "score": 0, "unlock": True, "fav": False}]}
+    text = json.dumps(snap, separators=(",", ":")).encode()
+    gz = gzip.compress(text, mtime=0)
+    packed = base64.b64encode(gz)
+    for name, data in [("packed", b"\x00" + packed), ("json", b"\x01" + text), ("gzip", b"\x02" + gz),
+                       ("json-minimal", b"\x01{}"), ("json-unknown", b'\x01{"version":1,"x":[{"y":null}]}'),
+                       ("reply", b'\x03{"head":{"code":"200"},"data":{"per_data":"' + packed + b'"}}'),
+                       ("reply-empty", b'\x03{"head":{"code":200},"data":{"per_data":""}}'),
+                       ("reply-login", b'\x03{"head":{"code":"200"},"data":{"user_id":"0a1b"}}')]:
+        write("snapshot", name, data)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "App/Bootstrap.h"
 
 #include <cctype>
+#include <future>
 
 #include "App/Config/ConfigFile.h"
 #include "BrindleTools/AESUtils.h"
@@ -10,6 +11,7 @@
 #include "Engine/Net/WebRequest.h"
 #include "Engine/Render/Texture.h"
 #include "Profile/PlayerLocalData.h"
+#include "Run/JsonArrayReader.h"
 
 namespace {
 // 32 hex digits, as the IV constant is written in config.json.
@@ -31,34 +33,43 @@ bool ParseIvConstant(const std::string& hex, std::array<uint8_t, 16>& out) {
 
 void Bootstrap::RegisterSettings() {
     ConfigFile::RegisterGameSettings();
-    ConfigFile::Register({"aesKey", [](const std::string& v) { BrindleTools::AESUtils::SetAesKey(v); }, true});
+    ConfigFile::Register(
+        {"aesKey", [](const std::string& v) { BrindleTools::AESUtils::SetAesKey(v); }, true});
     ConfigFile::Register({"aesIvConstant",
                           [](const std::string& v) {
                               std::array<uint8_t, 16> bytes{};
                               if (ParseIvConstant(v, bytes))
                                   BrindleTools::AESUtils::SetAesKetByte(bytes);
                               else
-                                  Engine::Log::Error("Config", "aesIvConstant must be 32 hex digits; kept the default");
+                                  Engine::Log::Error("Config",
+                                                     "aesIvConstant must be 32 hex digits; kept the default");
                           },
                           true});
     // Home page probed with HEAD to tell whether the internet is reachable.
-    ConfigFile::Register({"connectivityProbe", [](const std::string& v) { BrindleTools::NetworkChecker::SetProbeUrl(v); }});
+    ConfigFile::Register(
+        {"connectivityProbe", [](const std::string& v) { BrindleTools::NetworkChecker::SetProbeUrl(v); }});
 }
 
-void Bootstrap::LoadConfiguration() { ConfigFile::LoadAll(); }
+void Bootstrap::LoadConfiguration() {
+    ConfigFile::LoadAll();
+}
 
 void Bootstrap::RegisterDecoders() {
     Engine::AudioClip::RegisterResourceLoader();
     Engine::WebRequest::RegisterTextureDecoder(
         [](const std::string& bytes, const std::string&) { return Engine::Texture::FromEncoded(bytes); });
-    Engine::WebRequest::RegisterAudioClipDecoder([](const std::string& bytes, const std::string& url, std::string& err) {
-        auto clip = Engine::AudioClip::FromBytes(bytes, url);
-        if (!clip) err = "audio clip could not be decoded";
-        return clip;
-    });
+    Engine::WebRequest::RegisterAudioClipDecoder(
+        [](const std::string& bytes, const std::string& url, std::string& err) {
+            auto clip = Engine::AudioClip::FromBytes(bytes, url);
+            if (!clip) err = "audio clip could not be decoded";
+            return clip;
+        });
 }
 
 void Bootstrap::Run() {
+    // OpenSSL's start-up (about a millisecond) happens on a worker, not in the first chart load.
+    static std::future<void> cipherReady =
+        std::async(std::launch::async, [] { BrindleTools::AESUtils::Prepare(); });
     RegisterSettings();
     LoadConfiguration();
     RegisterDecoders();

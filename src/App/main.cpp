@@ -18,6 +18,7 @@
 #include "Engine/Render/RenderSystem.h"
 #include "Engine/Render/SdlPlatform.h"
 #include "Panel/PanelsDemo.h"
+#include "Profile/SaveManager.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
     }
     Engine::App app(std::move(platform));
     Engine::KidAnimations::Register();
+    // The profile's snapshot is written at every start; with an account server configured the
+    // game also signs in and reconciles with it, in the background.
+    SaveManager::Instance()->SyncWithAccount();
     if (cl.demo == "panels") PanelsDemo::Launch();
     // Until the menus exist, a plain start in a window plays the first song of the catalogue.
     std::string play = cl.play;

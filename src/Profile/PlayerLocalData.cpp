@@ -15,18 +15,22 @@ using Engine::PlayerPrefs;
 
 void PlayerLocalData::InitData() {
     if (IsFirstEnterGame()) {
-        SetFirstEnterGame();
-        SetThemeUnlock(GameConfig::deThemeID, 1);
-        SetThemeUnlock(GameConfig::deBallThemeID, 1);
-        SetCoin(GameConfig::defaultCoin);
-        SetSensitivity(GameConfig::deSensitivity);
-        SetVibration(GameConfig::deVibration);
-        SetPlayerStar(0);
-        SetBgmVolume(GameConfig::deBgmVolume);
-        SetSoundsVolume(GameConfig::deSoundsVolume);
-        SetIsFirstPlay(true);
-        SetTrialThemeNum(0);
-        SetPlayerFinishBoxCount(0);
+        // One commit, the mark last: a launch killed half-way leaves no mark and no half profile,
+        // so the next launch starts over.
+        PlayerPrefs::Batch([] {
+            SetThemeUnlock(GameConfig::deThemeID, 1);
+            SetThemeUnlock(GameConfig::deBallThemeID, 1);
+            SetCoin(GameConfig::defaultCoin);
+            SetSensitivity(GameConfig::deSensitivity);
+            SetVibration(GameConfig::deVibration);
+            SetPlayerStar(0);
+            SetBgmVolume(GameConfig::deBgmVolume);
+            SetSoundsVolume(GameConfig::deSoundsVolume);
+            SetIsFirstPlay(true);
+            SetTrialThemeNum(0);
+            SetPlayerFinishBoxCount(0);
+            SetFirstEnterGame();
+        });
         // Chest progress of a fresh profile lives in memory only.
         playerFinishSongCount_ = 0;
         return;
@@ -156,6 +160,7 @@ void PlayerLocalData::SetDailyTime(const DateTime& time) {
 int PlayerLocalData::GetSaveVersion() { return PlayerPrefs::GetInt(PrefKeys::SaveVersion, 0); }
 void PlayerLocalData::SetSaveVersion(int num) { PlayerPrefs::SetInt(PrefKeys::SaveVersion, num); }
 std::string PlayerLocalData::GetUserId() { return PlayerPrefs::GetString(PrefKeys::PlayerUserId, ""); }
+void PlayerLocalData::SetUserId(const std::string& userId) { PlayerPrefs::SetString(PrefKeys::PlayerUserId, userId); }
 
 bool PlayerLocalData::CanShowTrialTheme(const std::string& songName) {
     if (songName != GameConfig::trialThemeSongName || PlayerPrefs::GetInt(PrefKeys::CanShowTrialTheme, 0) != 0 ||

@@ -510,6 +510,21 @@ void GameManager::ClearNote() {
     fakeBlockList.clear();
     longBlockList.clear();
     notePool.clear();
+    retiredFakes_ = retiredLongs_ = 0;
+}
+
+void GameManager::RetireTilesBehind(float z) {
+    // Both lists are in placement order, so along +z: only their fronts need looking at.
+    auto retire = [z](std::vector<Engine::Ref<Block>>& list, size_t& next) {
+        for (; next < list.size(); ++next) {
+            const Engine::Ref<Block>& b = list[next];
+            if (!b) continue;
+            if (b->transform()->position().z >= z) break;
+            b->gameObject()->SetActive(false);
+        }
+    };
+    retire(fakeBlockList, retiredFakes_);
+    retire(longBlockList, retiredLongs_);
 }
 
 void GameManager::RecycleBlock(int landedIndex) {
@@ -530,6 +545,7 @@ void GameManager::ResetTrackForRevive() {
     for (const Engine::Ref<Block>& b : fakeBlockList)
         if (b) Engine::Destroy(b->gameObject());
     fakeBlockList.clear();
+    retiredFakes_ = 0;
 }
 
 // ------------------------------------------------------------------------------------------
@@ -730,10 +746,16 @@ void GameManager::Update() {
         const bool inRun = gameCanvas && gameCanvas->enabled();
         const float speed = inRun ? GameSpeed * songSpeed : 6.0f;
         const float dz = speed * PlayDeltaTime();
-        for (Engine::Transform* t : {bgCamera.get(), ground.get()}) {
+        // Summed in double like the ball's travel: summed in float the camera fell 28 units
+        // behind the ball over 10,000 notes, and saw (and drew) ever more of the track.
+        Engine::Transform* rolled[2] = {bgCamera.get(), ground.get()};
+        for (int i = 0; i < 2; ++i) {
+            Engine::Transform* t = rolled[i];
             if (!t) continue;
             Vector3 p = t->localPosition();
-            p.z += dz;
+            if (static_cast<float>(rolledZ_[i]) != p.z) rolledZ_[i] = p.z;  // placed anew elsewhere
+            rolledZ_[i] += dz;
+            p.z = static_cast<float>(rolledZ_[i]);
             t->setLocalPosition(p);
         }
     }
@@ -747,6 +769,7 @@ void GameManager::PlayStep() {
         if (feverProgressBar) feverProgressBar->setFillAmount(feverTime / feverDurationTime);
         if (feverTime <= 0.0f) ExitFever();
     }
+    if (mainCamera) RetireTilesBehind(mainCamera->transform()->position().z - retireBehindCamera);
     // One tile per frame, so tiles exist up to four places ahead of the ball's target.
     if (noteTimeIndex < static_cast<int>(noteList.size()) && noteTimeIndex <= jumpIndex + 1) {
         CreateNote();

@@ -79,8 +79,9 @@ TEST_F(PlayerLocalDataTest, SkinsAndThemes) {
 TEST_F(PlayerLocalDataTest, DateTextIsTwentyFourHourWithRealMinutes) {
     EXPECT_EQ(ProfileDate::Format(DateTime::Local(2024, 3, 15, 14, 37, 9)), "03/15/2024 14:37:09");
     EXPECT_EQ(ProfileDate::Parse("03/15/2024 14:37:09"), DateTime::Local(2024, 3, 15, 14, 37, 9));
-    for (const char* bad : {"", "1970-1-1 00:00:00", "03/15/2024 2:37:09", "13/15/2024 14:37:09", "02/30/2024 10:00:00",
-                            "03/15/2024 24:00:00", "03.15.2024 14:37:09", "03/15/2024 14:37:09 "})
+    for (const char* bad :
+         {"", "1970-1-1 00:00:00", "03/15/2024 2:37:09", "13/15/2024 14:37:09", "02/30/2024 10:00:00",
+          "03/15/2024 24:00:00", "03.15.2024 14:37:09", "03/15/2024 14:37:09 "})
         EXPECT_EQ(ProfileDate::Parse(bad), DateTime::MinValue()) << bad;
 }
 

@@ -19,6 +19,7 @@
 #include "Catalogue/MusicName.h"
 #include "ContentTestSupport.h"
 #include "Engine/Audio/AudioClip.h"
+#include "Engine/Net/Url.h"
 #include "Run/PathData.h"
 #include "Run/SongData.h"
 #include "Support/TestSupport.h"
@@ -273,7 +274,7 @@ TEST_F(ContentOutput, SongListsParseAndPointAtRealFiles) {
         EXPECT_EQ(r.ImgUrl, base + "/pictures/" + std::to_string(song.id) + ".png");
         EXPECT_TRUE(fs::exists(kServer + "/pictures/" + std::to_string(song.id) + ".png"));
         if (!song.ship) {
-            EXPECT_EQ(r.SongUrl, base + "/music/songs/" + SongList::UrlEncode(song.title) + ".mp3");
+            EXPECT_EQ(r.SongUrl, Engine::Url::Join(base, {"music", "songs", song.title + ".mp3"}));
         } else {
             EXPECT_TRUE(fs::exists(kResources + "/Musics/" + song.title + ".mp3"));
             EXPECT_TRUE(fs::exists(kResources + "/Pictures/" + std::to_string(song.id) + ".png"));
