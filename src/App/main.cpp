@@ -5,19 +5,20 @@
 
 #include "App/Bootstrap.h"
 #include "App/CommandLine.h"
-#include "Catalogue/DataManager.h"
-#include "Records/SongData.h"
 #include "App/GameScene.h"
 #include "App/LevelStarter.h"
-#include "Run/RunFittings.h"
+#include "Catalogue/DataManager.h"
 #include "Engine/Core/App.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Platform/Headless/HeadlessPlatform.h"
-#include "Engine/Render/RenderSystem.h"
 #include "Engine/Platform/Sdl/SdlPlatform.h"
+#include "Engine/Render/RenderSystem.h"
+#include "Records/SongData.h"
+#include "Run/RunFittings.h"
 #include "demos/Panels/PanelsDemo.h"
+#include "demos/Style/StyleDemo.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     // Every template and figure of the game, the run's components fitted.
     RunFittings::RegisterArt();
     if (cl.demo == "panels") PanelsDemo::Launch();
+    if (cl.demo == "style") StyleDemo::Launch();
     // Until the menus exist, a plain start in a window plays the first song of the catalogue.
     std::string play = cl.play;
     if (play.empty() && !cl.headless && !cl.autoplay && cl.demo.empty()) {

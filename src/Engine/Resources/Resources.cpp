@@ -30,14 +30,17 @@ bool SafeRelative(const std::string& p) {
 }
 }  // namespace
 
-void Resources::SetRoot(const std::string& root) { RootStorage() = root; }
+void Resources::SetRoot(const std::string& root) {
+    RootStorage() = root;
+}
 
 const std::string& Resources::Root() {
     if (RootStorage().empty()) RootStorage() = Application::dataPath() + "/Resources";
     return RootStorage();
 }
 
-std::optional<std::string> Resources::FindFile(const std::string& path, const std::vector<std::string>& exts) {
+std::optional<std::string> Resources::FindFile(const std::string& path,
+                                               const std::vector<std::string>& exts) {
     if (!SafeRelative(path)) {
         Log::Warning("Resources", "refused resource path '", path, "'");
         return std::nullopt;
@@ -79,6 +82,11 @@ std::map<Resources::Key, std::shared_ptr<void>>& Resources::cache() {
     return c;
 }
 
+std::map<Resources::Key, std::function<std::shared_ptr<void>()>>& Resources::generated() {
+    static std::map<Key, std::function<std::shared_ptr<void>()>> g;
+    return g;
+}
+
 void Resources::Unload(const std::string& path) {
     auto& c = cache();
     for (auto it = c.begin(); it != c.end();) {
@@ -103,7 +111,9 @@ void Resources::RegisterTemplate(const std::string& path, TemplateBuilder builde
     Templates()[path] = std::move(builder);
 }
 
-bool Resources::HasTemplate(const std::string& path) { return Templates().count(path) > 0; }
+bool Resources::HasTemplate(const std::string& path) {
+    return Templates().count(path) > 0;
+}
 
 SceneObject* Resources::Instantiate(const std::string& path, Transform* parent) {
     auto it = Templates().find(path);
@@ -120,7 +130,8 @@ SceneObject* Resources::Instantiate(const TemplateBuilder& builder, Transform* p
     SceneObject* root = nullptr;
     try {
         root = builder(parent);
-        if (root && parent && root->transform()->parent() != parent) root->transform()->SetParent(parent, false);
+        if (root && parent && root->transform()->parent() != parent)
+            root->transform()->SetParent(parent, false);
     } catch (const std::exception& e) {
         Log::Error("Resources", "building a template failed: ", e.what());
     }
