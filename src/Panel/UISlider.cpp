@@ -52,10 +52,6 @@ void UISlider::OnInitializePotentialDrag(Engine::PointerEventData& e) {
     e.useDragThreshold = false;
 }
 
-void UISlider::OnBeginDrag(Engine::PointerEventData& e) {
-    FromPointer(e.position, false);
-}
-
 void UISlider::OnDrag(Engine::PointerEventData& e) {
     FromPointer(e.position, false);
 }

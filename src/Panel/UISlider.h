@@ -19,7 +19,6 @@ class RectTransform;
 class UISlider : public Engine::Component,
                  public Engine::IPointerDownHandler,
                  public Engine::IInitializePotentialDragHandler,
-                 public Engine::IBeginDragHandler,
                  public Engine::IDragHandler {
 public:
     Engine::Ref<Engine::RectTransform> track;  // the value runs along its width
@@ -37,7 +36,6 @@ public:
 
     void OnPointerDown(Engine::PointerEventData& eventData) override;
     void OnInitializePotentialDrag(Engine::PointerEventData& eventData) override;
-    void OnBeginDrag(Engine::PointerEventData& eventData) override;
     void OnDrag(Engine::PointerEventData& eventData) override;
 
 private:
