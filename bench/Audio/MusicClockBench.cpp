@@ -13,11 +13,11 @@
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Audio/AudioSystem.h"
 #include "Engine/Audio/MusicClock.h"
-#include "Engine/Platform/Sdl/SdlAudioDevice.h"
 #include "Engine/Core/App.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Platform/Headless/HeadlessPlatform.h"
+#include "Engine/Platform/Sdl/SdlAudioDevice.h"
 
 using namespace Engine;
 

@@ -7,15 +7,15 @@
 
 #include <memory>
 
-#include "demos/Dressing/DressingScene.h"
 #include "Engine/Core/App.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Time.h"
 #include "Engine/Platform/Headless/HeadlessPlatform.h"
+#include "Engine/Platform/Sdl/SdlPlatform.h"
 #include "Engine/Render/ParticleSystem.h"
 #include "Engine/Render/RenderSettings.h"
 #include "Engine/Render/RenderSystem.h"
-#include "Engine/Platform/Sdl/SdlPlatform.h"
+#include "demos/Dressing/DressingScene.h"
 
 namespace {
 

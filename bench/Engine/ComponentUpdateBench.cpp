@@ -37,8 +37,8 @@ void BM_Frame_10kComponents(benchmark::State& state) {
     app.Frame();
     for (auto _ : state) app.Frame();
     state.counters["components"] = n;
-    state.counters["ns/component"] =
-        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns/component"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Frame_10kComponents)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -55,7 +55,8 @@ void BM_CreateDestroy1000Objects(benchmark::State& state) {
     Log::SetConsoleLevel(LogLevel::Error);
     App app(std::make_unique<HeadlessPlatform>());
     for (auto _ : state) {
-        for (int i = 0; i < 1000; ++i) Destroy(SceneObject::Create("tmp")->AddComponent<Idle>()->gameObject());
+        for (int i = 0; i < 1000; ++i)
+            Destroy(SceneObject::Create("tmp")->AddComponent<Idle>()->gameObject());
         app.Frame();
     }
 }

@@ -6,14 +6,14 @@
 
 #include <memory>
 
-#include "demos/Render/DemoScene.h"
 #include "Engine/Core/App.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Platform/Headless/HeadlessPlatform.h"
+#include "Engine/Platform/Sdl/SdlPlatform.h"
 #include "Engine/Render/ParticleSystem.h"
 #include "Engine/Render/RenderSettings.h"
 #include "Engine/Render/RenderSystem.h"
-#include "Engine/Platform/Sdl/SdlPlatform.h"
+#include "demos/Render/DemoScene.h"
 
 using namespace Engine;
 

@@ -19,11 +19,11 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Platform/Headless/HeadlessPlatform.h"
+#include "Records/SongData.h"
 #include "Run/Ball.h"
 #include "Run/Block.h"
 #include "Run/GameManager.h"
 #include "Run/RunRandom.h"
-#include "Records/SongData.h"
 
 namespace {
 

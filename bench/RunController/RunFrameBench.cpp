@@ -19,10 +19,10 @@
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Platform/Headless/HeadlessPlatform.h"
 #include "Profile/PlayerLocalData.h"
+#include "Records/SongData.h"
 #include "Run/AutoPilot.h"
 #include "Run/GameManager.h"
 #include "Run/RunRandom.h"
-#include "Records/SongData.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "demos/Dressing/DressingScene.h"
 #include "Engine/Core/App.h"
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Time.h"
-#include "Engine/Render/RenderSystem.h"
 #include "Engine/Platform/Sdl/SdlPlatform.h"
+#include "Engine/Render/RenderSystem.h"
+#include "demos/Dressing/DressingScene.h"
 
 namespace {
 class Driver : public Engine::Component {

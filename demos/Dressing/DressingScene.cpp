@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "Art/RunArtwork.h"
+#include "Art/SoundBarList.h"
 #include "Engine/Audio/AudioClip.h"
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/SceneObject.h"
@@ -14,8 +16,6 @@
 #include "Run/CameraSetting.h"
 #include "Run/EffectManager.h"
 #include "Run/GameResources.h"
-#include "Art/RunArtwork.h"
-#include "Art/SoundBarList.h"
 
 DressingScene::DressingScene(int dressingIndex, int scheme, bool fever) {
     auto assets = GameResources::Shared();

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "Art/KidModel.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Render/Camera.h"
-#include "Art/KidModel.h"
 #include "Engine/Render/Light.h"
 #include "Engine/Render/MeshFilter.h"
 #include "Engine/Render/MeshRenderer.h"

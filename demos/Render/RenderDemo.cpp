@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "demos/Render/DemoScene.h"
 #include "Engine/Core/App.h"
 #include "Engine/Core/Log.h"
-#include "Engine/Render/RenderSystem.h"
 #include "Engine/Platform/Sdl/SdlPlatform.h"
+#include "Engine/Render/RenderSystem.h"
+#include "demos/Render/DemoScene.h"
 
 int main(int argc, char** argv) {
     std::string shot;

@@ -31,31 +31,37 @@ bool ParseIvConstant(const std::string& hex, std::array<uint8_t, 16>& out) {
 
 void Bootstrap::RegisterSettings() {
     ConfigFile::RegisterGameSettings();
-    ConfigFile::Register({"aesKey", [](const std::string& v) { BrindleTools::AESUtils::SetAesKey(v); }, true});
+    ConfigFile::Register(
+        {"aesKey", [](const std::string& v) { BrindleTools::AESUtils::SetAesKey(v); }, true});
     ConfigFile::Register({"aesIvConstant",
                           [](const std::string& v) {
                               std::array<uint8_t, 16> bytes{};
                               if (ParseIvConstant(v, bytes))
                                   BrindleTools::AESUtils::SetAesKetByte(bytes);
                               else
-                                  Engine::Log::Error("Config", "aesIvConstant must be 32 hex digits; kept the default");
+                                  Engine::Log::Error("Config",
+                                                     "aesIvConstant must be 32 hex digits; kept the default");
                           },
                           true});
     // Home page probed with HEAD to tell whether the internet is reachable.
-    ConfigFile::Register({"connectivityProbe", [](const std::string& v) { BrindleTools::NetworkChecker::SetProbeUrl(v); }});
+    ConfigFile::Register(
+        {"connectivityProbe", [](const std::string& v) { BrindleTools::NetworkChecker::SetProbeUrl(v); }});
 }
 
-void Bootstrap::LoadConfiguration() { ConfigFile::LoadAll(); }
+void Bootstrap::LoadConfiguration() {
+    ConfigFile::LoadAll();
+}
 
 void Bootstrap::RegisterDecoders() {
     Engine::AudioClip::RegisterResourceLoader();
     Engine::WebRequest::RegisterTextureDecoder(
         [](const std::string& bytes, const std::string&) { return Engine::Texture::FromEncoded(bytes); });
-    Engine::WebRequest::RegisterAudioClipDecoder([](const std::string& bytes, const std::string& url, std::string& err) {
-        auto clip = Engine::AudioClip::FromBytes(bytes, url);
-        if (!clip) err = "audio clip could not be decoded";
-        return clip;
-    });
+    Engine::WebRequest::RegisterAudioClipDecoder(
+        [](const std::string& bytes, const std::string& url, std::string& err) {
+            auto clip = Engine::AudioClip::FromBytes(bytes, url);
+            if (!clip) err = "audio clip could not be decoded";
+            return clip;
+        });
 }
 
 void Bootstrap::Run() {

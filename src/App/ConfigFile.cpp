@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "Records/GameConfig.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
+#include "Records/GameConfig.h"
 
 namespace {
 std::vector<ConfigFile::Setting>& Storage() {
@@ -25,10 +25,14 @@ void ConfigFile::Register(Setting s) {
     Storage().push_back(std::move(s));
 }
 
-const std::vector<ConfigFile::Setting>& ConfigFile::Settings() { return Storage(); }
+const std::vector<ConfigFile::Setting>& ConfigFile::Settings() {
+    return Storage();
+}
 
 void ConfigFile::RegisterGameSettings() {
-    auto text = [](const char* key, std::string* target) { Register({key, [target](const std::string& v) { *target = v; }}); };
+    auto text = [](const char* key, std::string* target) {
+        Register({key, [target](const std::string& v) { *target = v; }});
+    };
     text("contentServer", &GameConfig::contentServer);
     text("accountServer", &GameConfig::accountServer);
     text("promotionServer", &GameConfig::promotionServer);

@@ -11,13 +11,13 @@
 #include "Engine/Platform/Input.h"
 #include "Engine/Resources/Resources.h"
 #include "Panel/UIManager.h"
-#include "Run/AutoPilot.h"
 #include "Records/EventManager.h"
-#include "Run/GameManager.h"
-#include "Run/RunRandom.h"
 #include "Records/GameSceneEvent.h"
 #include "Records/MainSceneEvent.h"
 #include "Records/SongData.h"
+#include "Run/AutoPilot.h"
+#include "Run/GameManager.h"
+#include "Run/RunRandom.h"
 
 namespace {
 

@@ -36,7 +36,7 @@ struct ArtFittings {
     std::function<void(const TileParts&)> tile;
     std::function<void(const BallParts&)> ball;
     std::function<void(const KidParts&)> kid;
-    std::function<void(Engine::SceneObject* ring)> stagePulse;  // the sound stage's ring
-    std::function<void(Engine::SceneObject* coin)> extraCoin;   // the coin beside the track
+    std::function<void(Engine::SceneObject* ring)> stagePulse;    // the sound stage's ring
+    std::function<void(Engine::SceneObject* coin)> extraCoin;     // the coin beside the track
     std::function<void(Engine::SceneObject* area)> steeringArea;  // full screen of the in-run interface
 };

@@ -1,8 +1,8 @@
 #pragma once
 #include <array>
 
-#include "Engine/Math/Color.h"
 #include "Art/BlockColor.h"
+#include "Engine/Math/Color.h"
 
 // One ball skin's colours: ball textures by colour for each texture set, and the emission colour
 // by colour + 3 x texture set.

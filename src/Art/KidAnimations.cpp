@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "Art/KidModel.h"
 #include "Engine/Anim/Animator.h"
 #include "Engine/Core/SceneObject.h"
-#include "Art/KidModel.h"
 #include "Engine/Resources/Resources.h"
 
 using namespace Engine;
@@ -127,5 +127,3 @@ void KidAnimations::AddTo(Animator& a) {
     a.AddState("down", Down());
     a.defaultState = "idle";
 }
-
-

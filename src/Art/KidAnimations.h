@@ -12,4 +12,3 @@ public:
     // Adds the states to an animator on the figure's "man" object; "idle" becomes the default.
     static void AddTo(Engine::Animator& animator);
 };
-

@@ -90,5 +90,3 @@ SceneObject* KidModel::Build(Transform* parent) {
     glasses->AddPiece(Piece(box, {0.04f, 0.01f, 0.01f}, {0, 0.115f, 0.12f}, kGadget), head);
     return man;
 }
-
-

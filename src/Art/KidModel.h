@@ -23,4 +23,3 @@ public:
     // Builds the figure under `parent` and returns "man".
     static Engine::SceneObject* Build(Engine::Transform* parent);
 };
-

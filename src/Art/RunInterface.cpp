@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Art/PanelArt.h"
 #include "Engine/Anim/AnimationClip.h"
 #include "Engine/Anim/Animator.h"
 #include "Engine/Core/SceneObject.h"
@@ -20,7 +21,6 @@
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
-#include "Art/PanelArt.h"
 
 using Engine::Color;
 using Engine::RectTransform;
@@ -140,7 +140,8 @@ Engine::ParticleSystem* Sparks(Engine::SceneObject* o, Color color, int count, f
 }  // namespace
 
 void RunInterface::AddTemplates(GameArt::TemplateList& list, const ArtFittings& fittings) {
-    list.emplace_back(kCanvasTemplate, [fittings](Engine::Transform* parent) { return BuildCanvas(parent, fittings); });
+    list.emplace_back(kCanvasTemplate,
+                      [fittings](Engine::Transform* parent) { return BuildCanvas(parent, fittings); });
     list.emplace_back(kTapTemplate, &RunInterface::BuildTapEffect);
     list.emplace_back(kTapFeverTemplate, &RunInterface::BuildTapFeverEffect);
     list.emplace_back(kCoinTemplate, &RunInterface::BuildCoinEffect);

@@ -91,7 +91,8 @@ SceneObject* BuildTile(Transform* parent, const char* name, float width, ArtFitt
 void RunTemplates::AddTemplates(GameArt::TemplateList& list, const ArtFittings& fittings) {
     list.emplace_back(kBlockTemplate, [fittings](Transform* p) { return BuildBlock(p, fittings); });
     list.emplace_back(kLongBlockTemplate, [fittings](Transform* p) { return BuildLongBlock(p, fittings); });
-    list.emplace_back(kBrokenBlockTemplate, [fittings](Transform* p) { return BuildBrokenBlock(p, fittings); });
+    list.emplace_back(kBrokenBlockTemplate,
+                      [fittings](Transform* p) { return BuildBrokenBlock(p, fittings); });
     list.emplace_back(kStarTemplate, &RunTemplates::BuildStar);
     list.emplace_back(kBallTemplate, [fittings](Transform* p) { return BuildBall(p, fittings); });
     list.emplace_back(kKidTemplate, [fittings](Transform* p) { return BuildKid(p, fittings); });

@@ -5,6 +5,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Art/DressingScroller.h"
+#include "Art/PickupSpin.h"
+#include "Art/RunArtwork.h"
+#include "Art/SceneFog.h"
+#include "Art/SoundBarList.h"
+#include "Art/SoundBarObj.h"
+#include "Art/SquareEffect.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Transform.h"
 #include "Engine/Math/Mathf.h"
@@ -17,13 +24,6 @@
 #include "Engine/Render/SpriteRenderer.h"
 #include "Engine/Render/Texture.h"
 #include "Engine/Resources/Resources.h"
-#include "Art/DressingScroller.h"
-#include "Art/PickupSpin.h"
-#include "Art/RunArtwork.h"
-#include "Art/SceneFog.h"
-#include "Art/SoundBarList.h"
-#include "Art/SoundBarObj.h"
-#include "Art/SquareEffect.h"
 
 using Engine::Color;
 using Engine::Material;

@@ -5,10 +5,10 @@
 
 #include "Art/ArtFittings.h"
 #include "Art/GameArt.h"
+#include "Art/SceneAsset.h"
 #include "Engine/Math/Color.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/Sprite.h"
-#include "Art/SceneAsset.h"
 
 namespace Engine {
 class SceneObject;

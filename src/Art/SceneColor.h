@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "Art/ColorGradient.h"
 #include "Engine/Math/Color.h"
 #include "Engine/Render/Material.h"
-#include "Art/ColorGradient.h"
 
 // One colour scheme of a dressing: the sound bars' gradient, the line sprites' tint and the colour
 // each of the dressing's materials takes.

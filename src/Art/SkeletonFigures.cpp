@@ -176,4 +176,3 @@ std::shared_ptr<SkeletonData> SkeletonFigures::MusicNote() {
 std::vector<std::shared_ptr<SkeletonData>> SkeletonFigures::All() {
     return {Title(), Chest(), NewBest(), MusicNote()};
 }
-

@@ -17,4 +17,3 @@ public:
     static std::shared_ptr<Engine::SkeletonData> NewBest();
     static std::shared_ptr<Engine::SkeletonData> MusicNote();
 };
-

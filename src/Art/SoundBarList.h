@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "Art/ColorGradient.h"
+#include "Art/SoundBarObj.h"
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Ref.h"
 #include "Engine/Math/Color.h"
-#include "Art/ColorGradient.h"
-#include "Art/SoundBarObj.h"
 
 // A row of bars following the music's spectrum. The lowest frequencies stand in the middle: the
 // left half shows channel 0 mirrored outwards, the right half channel 1. Bars rise fast and fall

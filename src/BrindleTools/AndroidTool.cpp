@@ -38,8 +38,12 @@ std::vector<AndroidTool::InstalledPackage> ReadDeviceList() {
 }
 }  // namespace
 
-void AndroidTool::SetInstalledPackages(std::vector<InstalledPackage> list) { Override() = std::move(list); }
-void AndroidTool::ClearInstalledPackagesOverride() { Override().reset(); }
+void AndroidTool::SetInstalledPackages(std::vector<InstalledPackage> list) {
+    Override() = std::move(list);
+}
+void AndroidTool::ClearInstalledPackagesOverride() {
+    Override().reset();
+}
 
 bool AndroidTool::IsValidPackageId(const std::string& id) {
     if (id.empty() || id.size() > 255) return false;

@@ -9,7 +9,9 @@
 
 namespace BrindleTools {
 
-std::string OurGameAnalysis::SinkPath() { return Engine::Application::persistentDataPath() + "/analytics.jsonl"; }
+std::string OurGameAnalysis::SinkPath() {
+    return Engine::Application::persistentDataPath() + "/analytics.jsonl";
+}
 
 void OurGameAnalysis::Init(const std::string& appName, bool isDebug) {
     appName_ = appName;
@@ -22,13 +24,16 @@ void OurGameAnalysis::Reset() {
     appName_.clear();
 }
 
-void OurGameAnalysis::Event(const std::string& eventName) { Write(eventName, nullptr, ""); }
+void OurGameAnalysis::Event(const std::string& eventName) {
+    Write(eventName, nullptr, "");
+}
 
 void OurGameAnalysis::Event(const std::string& eventName, const std::string& lable) {
     Write(eventName, &lable, "default");
 }
 
-void OurGameAnalysis::Event(const std::string& eventName, const std::string& lable, const std::string& value) {
+void OurGameAnalysis::Event(const std::string& eventName, const std::string& lable,
+                            const std::string& value) {
     Write(eventName, &lable, value);
 }
 

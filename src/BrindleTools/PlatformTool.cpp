@@ -16,7 +16,9 @@ void PlatformTool::RateForUs(const std::string& appPackageId) {
     Application_link(appPackageId, "com.android.vending");
 }
 
-bool PlatformTool::InstalledApk(const std::string& pkgName) { return AndroidTool::InstalledApk(pkgName); }
+bool PlatformTool::InstalledApk(const std::string& pkgName) {
+    return AndroidTool::InstalledApk(pkgName);
+}
 
 void IOSTool::Application_link(const std::string& appId) {
     // Store app ids are numbers; anything else would change the address.

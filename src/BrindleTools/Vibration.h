@@ -8,7 +8,7 @@ public:
     static void Init();
     // Below 10 ms nothing happens: a vibration slider under 0.1 means "off".
     static void Vibrate(long milliseconds);
-    static int count() { return count_; }            // vibrations asked of the device so far
+    static int count() { return count_; }  // vibrations asked of the device so far
     static long lastMilliseconds() { return last_; }
 
 private:

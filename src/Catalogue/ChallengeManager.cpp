@@ -26,7 +26,6 @@ void ChallengeManager::Awake() {
     DataManager::LoadSongRecords("DailySongList", true, SongDataList);
 }
 
-
 const std::vector<SongData*>& ChallengeManager::GetAllSongList() {
     return DataManager::BuildDifficultyList(SongDataList, "normal", AllSongList);
 }
@@ -35,10 +34,16 @@ const std::vector<SongData*>& ChallengeManager::GetLevelListBySongID(int songID)
     return DataManager::LevelsOfSong(SongDataList, LevelDic, songID);
 }
 
-SongData* ChallengeManager::GetLevelDataByLevelID(int levelID) { return DataManager::FindLevel(SongDataList, levelID); }
+SongData* ChallengeManager::GetLevelDataByLevelID(int levelID) {
+    return DataManager::FindLevel(SongDataList, levelID);
+}
 
-int ChallengeManager::GetTodaySongIdx() { return PlayerPrefs::GetInt(PrefKeys::DailySongIndex, -1); }
-void ChallengeManager::SetTodaySongIdx(int idx) { PlayerPrefs::SetInt(PrefKeys::DailySongIndex, idx); }
+int ChallengeManager::GetTodaySongIdx() {
+    return PlayerPrefs::GetInt(PrefKeys::DailySongIndex, -1);
+}
+void ChallengeManager::SetTodaySongIdx(int idx) {
+    PlayerPrefs::SetInt(PrefKeys::DailySongIndex, idx);
+}
 
 DateTime ChallengeManager::GetDailySongTime() {
     std::string fallback = ProfileDate::Format(DateTime::Now().AddDays(-1));
@@ -49,7 +54,9 @@ void ChallengeManager::SetDailySongTime(const DateTime& time) {
     PlayerPrefs::SetString(PrefKeys::DailySongTime, ProfileDate::Format(time));
 }
 
-bool ChallengeManager::CanUpdateDailySong() { return ProfileDate::IsNewDay(GetDailySongTime(), DateTime::Now()); }
+bool ChallengeManager::CanUpdateDailySong() {
+    return ProfileDate::IsNewDay(GetDailySongTime(), DateTime::Now());
+}
 
 bool ChallengeManager::AcieveHaveGet(int ahieveID) {
     return PlayerPrefs::GetInt(PrefKeys::DailySongAcieveMent(ahieveID), 0) != 0;

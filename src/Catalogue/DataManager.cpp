@@ -8,12 +8,12 @@
 #include "BrindleTools/AESUtils.h"
 #include "Catalogue/LevelFiles.h"
 #include "Engine/Core/Application.h"
+#include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
+#include "Engine/Resources/Resources.h"
 #include "Records/DataEvent.h"
 #include "Records/SongData.h"
-#include "Engine/Core/Log.h"
-#include "Engine/Resources/Resources.h"
 
 namespace {
 
@@ -96,8 +96,9 @@ void DataManager::Awake() {
     Engine::DontDestroyOnLoad(gameObject());
     SongData::SetFavoriteSender([] { return static_cast<Engine::Component*>(instance_.get()); });
     LoadDataList();
-    FavoriteBus::AddListener(DataEvent::Favorite, Engine::Ref<Engine::Component>(this),
-                                       [this](Engine::Component*, SongData* const& s, const bool& flag) { OnFavorite(s, flag); });
+    FavoriteBus::AddListener(
+        DataEvent::Favorite, Engine::Ref<Engine::Component>(this),
+        [this](Engine::Component*, SongData* const& s, const bool& flag) { OnFavorite(s, flag); });
 }
 
 void DataManager::LoadDataList() {
@@ -130,7 +131,8 @@ void DataManager::LoadSongRecords(const std::string& name, bool daily, Records& 
     }
 }
 
-const std::vector<SongData*>& DataManager::BuildDifficultyList(Records& records, const std::string& difficulty,
+const std::vector<SongData*>& DataManager::BuildDifficultyList(Records& records,
+                                                               const std::string& difficulty,
                                                                std::vector<SongData*>& list) {
     if (!list.empty()) return list;
     for (auto& s : records) {
@@ -141,7 +143,8 @@ const std::vector<SongData*>& DataManager::BuildDifficultyList(Records& records,
     return list;
 }
 
-const std::vector<SongData*>& DataManager::LevelsOfSong(const Records& records, LevelCache& cache, int songId) {
+const std::vector<SongData*>& DataManager::LevelsOfSong(const Records& records, LevelCache& cache,
+                                                        int songId) {
     auto it = cache.find(songId);
     if (it != cache.end()) return it->second;
     auto& list = cache[songId];
@@ -198,7 +201,9 @@ const std::vector<SongData*>& DataManager::GetLevelListBySongID(int songId) {
     return LevelsOfSong(SongDataList, LevelDic, songId);
 }
 
-SongData* DataManager::GetLevelDataByLevelID(int levelId) { return FindLevel(SongDataList, levelId); }
+SongData* DataManager::GetLevelDataByLevelID(int levelId) {
+    return FindLevel(SongDataList, levelId);
+}
 
 std::optional<PathData> DataManager::GetPathListByTitle(const std::string& title) const {
     for (const auto& p : PathDataList)

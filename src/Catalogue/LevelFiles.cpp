@@ -94,7 +94,8 @@ std::string LevelFiles::DownloadedList(const std::string& name) {
 
 LevelFiles::Source LevelFiles::ChartSource(const SongData& song) {
     if (!IsSafeName(ChartName(&song))) return Source::None;
-    if (Engine::Resources::FindFile(PackagedChart(song), {"", ".json", ".txt", ".bytes", ".xml", ".csv"})) return Source::Packaged;
+    if (Engine::Resources::FindFile(PackagedChart(song), {"", ".json", ".txt", ".bytes", ".xml", ".csv"}))
+        return Source::Packaged;
     return FileExists(DownloadedChart(song)) ? Source::Downloaded : Source::None;
 }
 

@@ -14,8 +14,9 @@ class AudioClip;
 // its music". Each file has a packaged copy (a resource of the app package), a downloaded copy
 // (a file in the persistent data folder P) and a server address:
 //
-//   chart  "Level/" + chart name       P + "/Level/" + chart name + ".json"   content server + "/Rhythmora/level/" + chart name + ".json"
-//   music  "Musics/" + song name       P + "/" + song name + ".mp3"           the record's SongUrl
+//   chart  "Level/" + chart name       P + "/Level/" + chart name + ".json"   content server +
+//   "/Rhythmora/level/" + chart name + ".json" music  "Musics/" + song name       P + "/" + song name +
+//   ".mp3"           the record's SongUrl
 //
 // The packaged copy wins over the downloaded one. A chart name is the song name + "-hard"; a
 // name that could not be a plain file name (IsSafeName) addresses no file at all.
@@ -34,8 +35,8 @@ public:
     // ---- names and places ----
     // The chart file stem of a level: SongName + "-hard" (empty for no song).
     static std::string ChartName(const SongData* song);
-    static std::string PackagedChart(const SongData& song);  // resource path
-    static std::string PackagedMusic(const SongData& song);  // resource path
+    static std::string PackagedChart(const SongData& song);    // resource path
+    static std::string PackagedMusic(const SongData& song);    // resource path
     static std::string DownloadedChart(const SongData& song);  // full path in the data folder
     static std::string DownloadedMusic(const SongData& song);  // full path in the data folder
     // The content server's base address (config.json "contentServer").

@@ -1,12 +1,12 @@
 #include "Panel/UIBase.h"
 
-#include "Sound/AudioManager.h"
-#include "Sound/MusicName.h"
 #include "Engine/Render/Material.h"
 #include "Engine/Render/ParticleSystem.h"
 #include "Engine/Render/Renderer.h"
 #include "Engine/Tween/Tween.h"
 #include "Engine/UI/CanvasGroup.h"
+#include "Sound/AudioManager.h"
+#include "Sound/MusicName.h"
 
 using Engine::Color;
 using Engine::Ease;

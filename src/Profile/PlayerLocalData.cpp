@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "Records/GameConfig.h"
 #include "Catalogue/DataManager.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Storage/PlayerPrefs.h"
+#include "Records/GameConfig.h"
 #include "Records/PrefKeys.h"
 #include "Records/ProfileDate.h"
 #include "Records/SongData.h"
@@ -89,13 +89,20 @@ int PlayerLocalData::GetAudioOffset() {
     return std::clamp(PlayerPrefs::GetInt(PrefKeys::PlayerAudioOffset, 0), kMinAudioOffset, kMaxAudioOffset);
 }
 void PlayerLocalData::SetAudioOffset(int milliseconds) {
-    PlayerPrefs::SetInt(PrefKeys::PlayerAudioOffset, std::clamp(milliseconds, kMinAudioOffset, kMaxAudioOffset));
+    PlayerPrefs::SetInt(PrefKeys::PlayerAudioOffset,
+                        std::clamp(milliseconds, kMinAudioOffset, kMaxAudioOffset));
 }
 
-bool PlayerLocalData::IsFirstEnterGame() { return PlayerPrefs::GetInt(PrefKeys::FirstEnterGame, 0) != 1; }
-void PlayerLocalData::SetFirstEnterGame() { PlayerPrefs::SetInt(PrefKeys::FirstEnterGame, 1); }
+bool PlayerLocalData::IsFirstEnterGame() {
+    return PlayerPrefs::GetInt(PrefKeys::FirstEnterGame, 0) != 1;
+}
+void PlayerLocalData::SetFirstEnterGame() {
+    PlayerPrefs::SetInt(PrefKeys::FirstEnterGame, 1);
+}
 
-void PlayerLocalData::SetThemeUnlock(int id, int unlock) { PlayerPrefs::SetInt(PrefKeys::ThemeUnlock(id), unlock); }
+void PlayerLocalData::SetThemeUnlock(int id, int unlock) {
+    PlayerPrefs::SetInt(PrefKeys::ThemeUnlock(id), unlock);
+}
 
 bool PlayerLocalData::GetThemeUnlock(int id) {
     if (id == GameConfig::deBallThemeID) return true;
@@ -109,12 +116,24 @@ std::vector<int> PlayerLocalData::GetThemeLockeds() {
     return out;
 }
 
-void PlayerLocalData::SetSelectBallSkin(int skinId) { PlayerPrefs::SetInt(PrefKeys::BallSkin, skinId); }
-int PlayerLocalData::GetSelectBallSkin() { return PlayerPrefs::GetInt(PrefKeys::BallSkin, GameConfig::deBallThemeID); }
-void PlayerLocalData::SetThemeVideoTimes(int id, int num) { PlayerPrefs::SetInt(PrefKeys::ThemeVideoTimes(id), num); }
-int PlayerLocalData::GetThemeVideoTimes(int id) { return PlayerPrefs::GetInt(PrefKeys::ThemeVideoTimes(id), 0); }
-int PlayerLocalData::GetPlayingSongIdx() { return PlayerPrefs::GetInt(PrefKeys::PlaySongIdx, 0); }
-void PlayerLocalData::SetPlayingSongIdx(int idx) { PlayerPrefs::SetInt(PrefKeys::PlaySongIdx, idx); }
+void PlayerLocalData::SetSelectBallSkin(int skinId) {
+    PlayerPrefs::SetInt(PrefKeys::BallSkin, skinId);
+}
+int PlayerLocalData::GetSelectBallSkin() {
+    return PlayerPrefs::GetInt(PrefKeys::BallSkin, GameConfig::deBallThemeID);
+}
+void PlayerLocalData::SetThemeVideoTimes(int id, int num) {
+    PlayerPrefs::SetInt(PrefKeys::ThemeVideoTimes(id), num);
+}
+int PlayerLocalData::GetThemeVideoTimes(int id) {
+    return PlayerPrefs::GetInt(PrefKeys::ThemeVideoTimes(id), 0);
+}
+int PlayerLocalData::GetPlayingSongIdx() {
+    return PlayerPrefs::GetInt(PrefKeys::PlaySongIdx, 0);
+}
+void PlayerLocalData::SetPlayingSongIdx(int idx) {
+    PlayerPrefs::SetInt(PrefKeys::PlaySongIdx, idx);
+}
 
 SongData* PlayerLocalData::GetNextPlaySongDataMain(int idx) {
     auto& list = DataManager::Instance()->GetAllSongList("normal");
@@ -128,10 +147,18 @@ SongData* PlayerLocalData::GetNextPlaySongDataMain(int idx) {
     return list[idx];
 }
 
-bool PlayerLocalData::IsAcceptProctol() { return PlayerPrefs::GetInt(PrefKeys::IsAcceptProctol, 0) != 0; }
-void PlayerLocalData::SetAcceptProctol(int num) { PlayerPrefs::SetInt(PrefKeys::IsAcceptProctol, num); }
-bool PlayerLocalData::IsRate() { return PlayerPrefs::GetInt(PrefKeys::IsRate, 0) != 0; }
-void PlayerLocalData::SetRate(int num) { PlayerPrefs::SetInt(PrefKeys::IsRate, num); }
+bool PlayerLocalData::IsAcceptProctol() {
+    return PlayerPrefs::GetInt(PrefKeys::IsAcceptProctol, 0) != 0;
+}
+void PlayerLocalData::SetAcceptProctol(int num) {
+    PlayerPrefs::SetInt(PrefKeys::IsAcceptProctol, num);
+}
+bool PlayerLocalData::IsRate() {
+    return PlayerPrefs::GetInt(PrefKeys::IsRate, 0) != 0;
+}
+void PlayerLocalData::SetRate(int num) {
+    PlayerPrefs::SetInt(PrefKeys::IsRate, num);
+}
 
 bool PlayerLocalData::CanShowRate() {
     DateTime now = DateTime::Now();
@@ -154,20 +181,30 @@ void PlayerLocalData::SetDailyTime(const DateTime& time) {
     PlayerPrefs::SetString(PrefKeys::DailyTime, ProfileDate::Format(time));
 }
 
-int PlayerLocalData::GetSaveVersion() { return PlayerPrefs::GetInt(PrefKeys::SaveVersion, 0); }
-void PlayerLocalData::SetSaveVersion(int num) { PlayerPrefs::SetInt(PrefKeys::SaveVersion, num); }
-std::string PlayerLocalData::GetUserId() { return PlayerPrefs::GetString(PrefKeys::PlayerUserId, ""); }
+int PlayerLocalData::GetSaveVersion() {
+    return PlayerPrefs::GetInt(PrefKeys::SaveVersion, 0);
+}
+void PlayerLocalData::SetSaveVersion(int num) {
+    PlayerPrefs::SetInt(PrefKeys::SaveVersion, num);
+}
+std::string PlayerLocalData::GetUserId() {
+    return PlayerPrefs::GetString(PrefKeys::PlayerUserId, "");
+}
 
 bool PlayerLocalData::CanShowTrialTheme(const std::string& songName) {
-    if (songName != GameConfig::trialThemeSongName || PlayerPrefs::GetInt(PrefKeys::CanShowTrialTheme, 0) != 0 ||
-        GetThemeUnlock(GameConfig::trialThemeID))
+    if (songName != GameConfig::trialThemeSongName ||
+        PlayerPrefs::GetInt(PrefKeys::CanShowTrialTheme, 0) != 0 || GetThemeUnlock(GameConfig::trialThemeID))
         return false;
     PlayerPrefs::SetInt(PrefKeys::CanShowTrialTheme, 1);
     return true;
 }
 
-bool PlayerLocalData::ShowShopRed() { return PlayerPrefs::GetInt(PrefKeys::ShowShopRed, 1) != 0; }
-void PlayerLocalData::SetShowShopRed(int value) { PlayerPrefs::SetInt(PrefKeys::ShowShopRed, value); }
+bool PlayerLocalData::ShowShopRed() {
+    return PlayerPrefs::GetInt(PrefKeys::ShowShopRed, 1) != 0;
+}
+void PlayerLocalData::SetShowShopRed(int value) {
+    PlayerPrefs::SetInt(PrefKeys::ShowShopRed, value);
+}
 
 QualityLevel PlayerLocalData::GetQualityData() {
     int v = PlayerPrefs::GetInt(PrefKeys::PlayerQualityLevel, static_cast<int>(QualityLevel::High));

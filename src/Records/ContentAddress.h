@@ -8,7 +8,9 @@
 struct ContentAddress {
     static constexpr const char* kDefaultHost = "127.0.0.1";
     static constexpr int kDefaultPort = 8750;
-    static std::string DefaultServer() { return std::string("http://") + kDefaultHost + ":" + std::to_string(kDefaultPort); }
+    static std::string DefaultServer() {
+        return std::string("http://") + kDefaultHost + ":" + std::to_string(kDefaultPort);
+    }
 
     static constexpr const char* kListFolder = "/Rhythmora/conf/";
     static constexpr const char* kChartFolder = "/Rhythmora/level/";

@@ -30,7 +30,8 @@ enum class GameSceneEvent : int32_t {
 
 // The run's channels, one per payload. Post and listen through these names only: a post on a
 // differently spelled bus would reach no one.
-using GameSceneBus = EventManager<GameSceneEvent>;             // Death, Restart, ResumeTouch, OverGame, GetCoin
-using GameSceneFlagBus = EventManager<GameSceneEvent, bool>;   // GameStart (after a revive?), Resurrect (taken?)
-using NoteTriggerBus = EventManager<GameSceneEvent, Block*>;   // NoteTrigger: the tile landed on
+using GameSceneBus = EventManager<GameSceneEvent>;  // Death, Restart, ResumeTouch, OverGame, GetCoin
+using GameSceneFlagBus =
+    EventManager<GameSceneEvent, bool>;  // GameStart (after a revive?), Resurrect (taken?)
+using NoteTriggerBus = EventManager<GameSceneEvent, Block*>;            // NoteTrigger: the tile landed on
 using StepOnBrokenBus = EventManager<GameSceneEvent, Engine::Vector3>;  // StepOnBroken: where

@@ -29,4 +29,5 @@ enum class MainSceneEvent : int32_t {
 // The menus' channels, one per payload. Post and listen through these names only.
 using MainSceneBus = EventManager<MainSceneEvent>;  // ReScene, Preview, refresh notices
 // GamePlay: the level, its music, the scene index and the run kind ("normal", "endless", "online").
-using GamePlayBus = EventManager<MainSceneEvent, SongData*, std::shared_ptr<Engine::AudioClip>, int, std::string>;
+using GamePlayBus =
+    EventManager<MainSceneEvent, SongData*, std::shared_ptr<Engine::AudioClip>, int, std::string>;

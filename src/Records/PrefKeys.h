@@ -36,19 +36,39 @@ inline constexpr const char* DailySongTime = "DailySongTime";
 inline constexpr const char* DailyWatchOurAdsCount = "DailyWatchOurAdsCount";
 inline constexpr const char* LastDailyWatchOurAdsTime = "LastDailyWatchOurAdsTime";
 
-inline std::string ThemeUnlock(int id) { return "PlayerThemeUnlock" + std::to_string(id); }
-inline std::string ThemeVideoTimes(int id) { return "SetThemeVideoTimes" + std::to_string(id); }
+inline std::string ThemeUnlock(int id) {
+    return "PlayerThemeUnlock" + std::to_string(id);
+}
+inline std::string ThemeVideoTimes(int id) {
+    return "SetThemeVideoTimes" + std::to_string(id);
+}
 // Per-level keys: the decimal level id followed by one of these.
 inline constexpr const char* LevelScoreSuffix = "LevelScore";
 inline constexpr const char* LevelStarSuffix = "LevelStar";
 inline constexpr const char* LevelCrownSuffix = "LevelCrown";
 inline constexpr const char* IsFavoriteSuffix = "IsFavorite";
-inline std::string LevelScore(int levelId) { return std::to_string(levelId) + LevelScoreSuffix; }
-inline std::string LevelStar(int levelId) { return std::to_string(levelId) + LevelStarSuffix; }
-inline std::string LevelCrown(int levelId) { return std::to_string(levelId) + LevelCrownSuffix; }
-inline std::string IsFavorite(int levelId) { return std::to_string(levelId) + IsFavoriteSuffix; }
-inline std::string TaskCompleteCount(int taskId) { return "TaskCompleteCount" + std::to_string(taskId); }
-inline std::string TaskCompleteValue(int taskId) { return "TaskCompleteValue" + std::to_string(taskId); }
-inline std::string DailySongAcieveMent(int n) { return "DailySongAcieveMent" + std::to_string(n); }
-inline std::string AppIsNew(const std::string& packageId) { return "appIsNew" + packageId; }
+inline std::string LevelScore(int levelId) {
+    return std::to_string(levelId) + LevelScoreSuffix;
+}
+inline std::string LevelStar(int levelId) {
+    return std::to_string(levelId) + LevelStarSuffix;
+}
+inline std::string LevelCrown(int levelId) {
+    return std::to_string(levelId) + LevelCrownSuffix;
+}
+inline std::string IsFavorite(int levelId) {
+    return std::to_string(levelId) + IsFavoriteSuffix;
+}
+inline std::string TaskCompleteCount(int taskId) {
+    return "TaskCompleteCount" + std::to_string(taskId);
+}
+inline std::string TaskCompleteValue(int taskId) {
+    return "TaskCompleteValue" + std::to_string(taskId);
+}
+inline std::string DailySongAcieveMent(int n) {
+    return "DailySongAcieveMent" + std::to_string(n);
+}
+inline std::string AppIsNew(const std::string& packageId) {
+    return "appIsNew" + packageId;
+}
 }  // namespace PrefKeys

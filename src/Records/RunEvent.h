@@ -29,5 +29,5 @@ enum class SceneEffect : int32_t {
 
 using LandingBus = EventManager<RunEvent, Block*, int>;  // the tile and the judgement (Judgement)
 using SceneEffectBus = EventManager<RunEvent, SceneEffect, Engine::Vector3>;  // the effect and where
-using RunNoticeBus = EventManager<RunEvent>;             // DressingDestroyed, SettingShown
-using RunIndexBus = EventManager<RunEvent, int>;         // DressingLoaded, SceneColor
+using RunNoticeBus = EventManager<RunEvent>;      // DressingDestroyed, SettingShown
+using RunIndexBus = EventManager<RunEvent, int>;  // DressingLoaded, SceneColor

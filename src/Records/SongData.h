@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "Engine/Core/Component.h"
-#include "Records/PrefKeys.h"
 #include "Records/DataEvent.h"
 #include "Records/EventManager.h"
 #include "Records/JsonArrayReader.h"
+#include "Records/PrefKeys.h"
 #include "Records/RecordTexts.h"
 
 // One level of one song, as the song lists describe it, with the player's bests for it.

@@ -13,14 +13,14 @@
 #include "Engine/Core/Transform.h"
 #include "Engine/Platform/Headless/HeadlessPlatform.h"
 #include "Profile/PlayerLocalData.h"
-#include "Run/Ball.h"
-#include "Run/Block.h"
 #include "Records/EventManager.h"
-#include "Run/GameManager.h"
 #include "Records/GameSceneEvent.h"
 #include "Records/Judgement.h"
 #include "Records/RunEvent.h"
 #include "Records/SongData.h"
+#include "Run/Ball.h"
+#include "Run/Block.h"
+#include "Run/GameManager.h"
 #include "Run/RunReport.h"
 #include "Run/TouchLogic.h"
 
@@ -46,7 +46,6 @@ const char* KindName(NoteType t) {
     return "Normal";
 }
 
-
 }  // namespace
 
 void AutoPilot::Start() {
@@ -60,13 +59,14 @@ void AutoPilot::Start() {
         if (Engine::Transform* t = gm->hud.canvas->transform()->FindDeep("TouchArea"))
             touch_ = t->gameObject()->GetComponent<TouchLogic>();
     if (!touch_) Engine::Log::Error(kLog, "no steering area in the run's interface");
-    LandingBus::AddListener(RunEvent::Landing, Engine::Ref<Engine::Component>(this),
-                            [this](Engine::Component*, Block* const& tile, const int& result) { OnLanding(tile, result); });
+    LandingBus::AddListener(
+        RunEvent::Landing, Engine::Ref<Engine::Component>(this),
+        [this](Engine::Component*, Block* const& tile, const int& result) { OnLanding(tile, result); });
     GameSceneBus::AddListener(GameSceneEvent::Death, Engine::Ref<Engine::Component>(this),
-                                              [this](Engine::Component*) {
-                                                  ++deaths;
-                                                  deathAt_ = Engine::Time::time;
-                                              });
+                              [this](Engine::Component*) {
+                                  ++deaths;
+                                  deathAt_ = Engine::Time::time;
+                              });
     const auto& p = Engine::App::Current().platform();
     pointer_ = {p.screenWidth() / 2.0f, p.screenHeight() / 3.0f};
 }

@@ -10,14 +10,14 @@
 #include "Engine/Render/Renderer.h"
 #include "Engine/Tween/Tween.h"
 #include "Engine/Tween/TweenManager.h"
-#include "Run/Block.h"
-#include "Run/EffectManager.h"
 #include "Records/EventManager.h"
-#include "Run/GameManager.h"
 #include "Records/GameSceneEvent.h"
 #include "Records/Judgement.h"
-#include "Run/RunRandom.h"
 #include "Records/SongData.h"
+#include "Run/Block.h"
+#include "Run/EffectManager.h"
+#include "Run/GameManager.h"
+#include "Run/RunRandom.h"
 
 using Engine::Vector3;
 

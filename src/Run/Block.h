@@ -1,15 +1,15 @@
 #pragma once
 #include <memory>
 
+#include "Art/RunTemplates.h"
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Ref.h"
 #include "Engine/Math/Color.h"
 #include "Engine/Render/MeshFilter.h"
 #include "Engine/Render/MeshRenderer.h"
 #include "Engine/Render/Texture.h"
-#include "Art/RunTemplates.h"
-#include "Run/GameManager.h"
 #include "Records/NoteType.h"
+#include "Run/GameManager.h"
 
 class BrokenBlock;
 

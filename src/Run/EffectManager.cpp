@@ -1,5 +1,6 @@
 #include "Run/EffectManager.h"
 
+#include "Art/SoundBarList.h"
 #include "Engine/Core/App.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneObject.h"
@@ -9,7 +10,6 @@
 #include "Engine/Tween/TweenManager.h"
 #include "Run/GameManager.h"
 #include "Run/GameResources.h"
-#include "Art/SoundBarList.h"
 
 namespace {
 Engine::Ref<EffectManager>& Current() {

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "Art/SceneAsset.h"
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Ref.h"
 #include "Engine/Math/Vector3.h"
 #include "Engine/Render/ParticleSystem.h"
 #include "Engine/Render/SpriteRenderer.h"
-#include "Art/SceneAsset.h"
 
 class GameResources;
 class SoundBarList;

@@ -6,10 +6,10 @@
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Transform.h"
 #include "Engine/Tween/Tween.h"
-#include "Run/Ball.h"
 #include "Records/EventManager.h"
-#include "Run/GameManager.h"
 #include "Records/GameSceneEvent.h"
+#include "Run/Ball.h"
+#include "Run/GameManager.h"
 
 void ExtraCoin::Start() {
     Engine::Destroy(gameObject(), EndlessWaitTime + 1.0f);

@@ -78,7 +78,8 @@ void GameManager::Awake() {
         track.CurrentBallColor = &GameAssets->ballColors[0];
     track.currentTextureGroup = track.CurrentBlockColor->colorsGroup1;
     if (track.CurrentBallColor) track.currentBallTextureGroup = track.CurrentBallColor->colorsGroup1;
-    if (!track.noteVector) track.noteVector = Engine::SceneObject::Create("noteVector", transform())->transform();
+    if (!track.noteVector)
+        track.noteVector = Engine::SceneObject::Create("noteVector", transform())->transform();
     if (!track.pathLookup) {
         track.pathLookup = [](const std::string& title) -> std::optional<PathData> {
             DataManager* data = DataManager::Instance();
@@ -196,7 +197,8 @@ void GameManager::SetNoteList(SongData* songData, int loop) {
     const int scheme = track.CurrentScheme();
     if (BallObj) {
         BallObj->ChangeBallColor(track.currentBallTextureGroup[Index(track.currentColor)]);
-        if (track.CurrentBallColor) BallObj->ChangeBallEmissionColor(track.CurrentBallColor->emissionColor[scheme]);
+        if (track.CurrentBallColor)
+            BallObj->ChangeBallEmissionColor(track.CurrentBallColor->emissionColor[scheme]);
     }
     StartRoutine(ShowDefaultColorsNextFrame(scheme));
 }
@@ -231,7 +233,8 @@ void GameManager::BindInterface() {
     if (!hud.Bind(transform())) return;
     if (hud.pauseButton) hud.pauseButton->onClick.AddListener([this] { ClickPauseBtn(); });
     if (hud.skinViewBtn) hud.skinViewBtn->onClick.AddListener([this] { OpenSkinView(); });
-    if (!lineParticle && bgCamera) lineParticle = bgCamera->gameObject()->GetComponent<Engine::ParticleSystem>();
+    if (!lineParticle && bgCamera)
+        lineParticle = bgCamera->gameObject()->GetComponent<Engine::ParticleSystem>();
 }
 
 void GameManager::RegisterEvents() {
@@ -255,13 +258,15 @@ void GameManager::RegisterEvents() {
         ClearNote();
         RecycleAudio();
     });
-    StepOnBrokenBus::AddListener(GameSceneEvent::StepOnBroken, self, [this](Engine::Component*, const Vector3& at) {
-        Effect(SceneEffect::BrokenBurst, at);
-    });
+    StepOnBrokenBus::AddListener(
+        GameSceneEvent::StepOnBroken, self,
+        [this](Engine::Component*, const Vector3& at) { Effect(SceneEffect::BrokenBurst, at); });
     GameSceneBus::AddListener(GameSceneEvent::Death, self, [this](Engine::Component*) { OnDeath(); });
-    GameSceneFlagBus::AddListener(GameSceneEvent::Resurrect, self,
-                                  [this](Engine::Component*, const bool& accepted) { OnResurrect(accepted); });
-    GameSceneBus::AddListener(GameSceneEvent::ResumeTouch, self, [this](Engine::Component*) { IsCanTouch = true; });
+    GameSceneFlagBus::AddListener(
+        GameSceneEvent::Resurrect, self,
+        [this](Engine::Component*, const bool& accepted) { OnResurrect(accepted); });
+    GameSceneBus::AddListener(GameSceneEvent::ResumeTouch, self,
+                              [this](Engine::Component*) { IsCanTouch = true; });
     MainSceneBus::AddListener(MainSceneEvent::ReScene, self, [this](Engine::Component*) {
         if (bgCamera) bgCamera->setLocalPosition({0, 1, 0});
         hud.SetCanvasEnabled(false);
@@ -349,7 +354,8 @@ void GameManager::PlayStep() {
         if (over) ExitFever();
     }
     // One tile per frame, so tiles exist up to four places ahead of the ball's target.
-    if (track.noteTimeIndex < static_cast<int>(track.noteList.size()) && track.noteTimeIndex <= jumpIndex + 1) {
+    if (track.noteTimeIndex < static_cast<int>(track.noteList.size()) &&
+        track.noteTimeIndex <= jumpIndex + 1) {
         track.CreateNote();
         ++track.noteTimeIndex;
     }
@@ -359,8 +365,8 @@ void GameManager::PlayStep() {
         if (endlessLoopCount == 0) {
             hud.SetProgress(static_cast<float>(ms / songTime));
         } else if (endlessLoopCount <= 3 && isMusicReset) {
-            hud.SetProgress(
-                static_cast<float>((ms + static_cast<double>(songTime) * (endlessLoopCount - 1)) / (songTime * 3.0)));
+            hud.SetProgress(static_cast<float>((ms + static_cast<double>(songTime) * (endlessLoopCount - 1)) /
+                                               (songTime * 3.0)));
         }
     }
 }
@@ -506,7 +512,8 @@ void GameManager::SwitchColor() {
     const int scheme = track.CurrentScheme();
     if (BallObj) {
         BallObj->ChangeBallColor(track.currentBallTextureGroup[Index(track.currentColor)]);
-        if (track.CurrentBallColor) BallObj->ChangeBallEmissionColor(track.CurrentBallColor->emissionColor[scheme]);
+        if (track.CurrentBallColor)
+            BallObj->ChangeBallEmissionColor(track.CurrentBallColor->emissionColor[scheme]);
     }
     RunIndexBus::PostNotification(RunEvent::SceneColor, this, scheme);
     std::vector<Engine::SpriteRenderer*> sprites = LineSprites();
@@ -728,7 +735,8 @@ void GameManager::AddScore(int num) {
 
 void GameManager::AddStar() {
     const RunScoring::StarIcon icon = scoring.AddStar(endlessLoopCount);
-    if (icon.index >= 0) hud.SetStarIcon(icon.index, icon.crown ? hud.crownBrightSprite : hud.starBrightSprite);
+    if (icon.index >= 0)
+        hud.SetStarIcon(icon.index, icon.crown ? hud.crownBrightSprite : hud.starBrightSprite);
 }
 
 void GameManager::AddFeverEnergy(int num) {

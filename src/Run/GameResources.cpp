@@ -1,10 +1,10 @@
 #include "Run/GameResources.h"
 
-#include "Engine/Core/Log.h"
 #include "Art/ColorScheme.h"
 #include "Art/RunArtwork.h"
 #include "Art/RunTemplates.h"
 #include "Art/SceneArtwork.h"
+#include "Engine/Core/Log.h"
 #include "Run/RunFittings.h"
 
 const std::shared_ptr<GameResources>& GameResources::Shared() {
@@ -30,7 +30,8 @@ GameResources::GameResources() {
             bc.colorsGroup2[c] = RunArtwork::BallTexture(s, c, 1);
         }
         for (int g = 0; g < 2; ++g)
-            for (int c = 0; c < 3; ++c) bc.emissionColor[ColorScheme::Index(c, g)] = RunArtwork::BallEmission(s, c, g);
+            for (int c = 0; c < 3; ++c)
+                bc.emissionColor[ColorScheme::Index(c, g)] = RunArtwork::BallEmission(s, c, g);
     }
     starMesh = RunTemplates::StarMesh();
     crownMesh = RunArtwork::CrownMesh();

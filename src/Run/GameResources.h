@@ -4,12 +4,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Engine/Render/Mesh.h"
-#include "Engine/Render/Sprite.h"
 #include "Art/BallColor.h"
 #include "Art/BlockColor.h"
 #include "Art/RunTemplates.h"
 #include "Art/SceneAsset.h"
+#include "Engine/Render/Mesh.h"
+#include "Engine/Render/Sprite.h"
 
 // The run's asset table: colour sets of the tiles and of every ball skin, the pickup meshes and
 // the templates the run instantiates, all of it drawn by Art. One shared table for the whole

@@ -3,14 +3,13 @@
 #include "Engine/Core/Transform.h"
 #include "Engine/Tween/Tween.h"
 #include "Engine/Tween/TweenManager.h"
-#include "Run/Block.h"
 #include "Records/EventManager.h"
 #include "Records/GameSceneEvent.h"
+#include "Run/Block.h"
 
 void MusicFestEffect::Awake() {
-    NoteTriggerBus::AddListener(GameSceneEvent::NoteTrigger,
-                                                      Engine::Ref<Engine::Component>(this),
-                                                      [this](Engine::Component*, Block* const&) { Pulse(); });
+    NoteTriggerBus::AddListener(GameSceneEvent::NoteTrigger, Engine::Ref<Engine::Component>(this),
+                                [this](Engine::Component*, Block* const&) { Pulse(); });
 }
 
 void MusicFestEffect::Pulse() {

@@ -5,7 +5,8 @@
 #include "Engine/Core/Time.h"
 
 Engine::MusicClock& RunClock::ClockOf(Engine::AudioSource* music) {
-    if (!musicClock_ || musicClock_->source() != music) musicClock_ = std::make_shared<Engine::MusicClock>(music);
+    if (!musicClock_ || musicClock_->source() != music)
+        musicClock_ = std::make_shared<Engine::MusicClock>(music);
     return *musicClock_;
 }
 

@@ -14,7 +14,7 @@ ArtFittings RunFittings::Make() {
     ArtFittings f;
     f.tile = [](const ArtFittings::TileParts& parts) {
         Block* block = parts.kind == ArtFittings::TileKind::Broken ? parts.root->AddComponent<BrokenBlock>()
-                                                                    : parts.root->AddComponent<Block>();
+                                                                   : parts.root->AddComponent<Block>();
         block->blockRenderer = parts.top;
         block->shadowRenderer = parts.shadow;
     };

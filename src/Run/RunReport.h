@@ -1,7 +1,6 @@
 #pragma once
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 // The autoplayed run's report: built as a JSON document, written in the layout the measurement
 // scripts read: one member per line, one landing per line, every decimal with three places.

@@ -1,5 +1,6 @@
 #include "Run/SceneDressing.h"
 
+#include "Art/SoundBarList.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Resources/Resources.h"
@@ -8,7 +9,6 @@
 #include "Run/GameQuality.h"
 #include "Run/GameResources.h"
 #include "Run/RunRandom.h"
-#include "Art/SoundBarList.h"
 
 int SceneDressing::LoadSceneObj(int index) {
     (void)index;  // every run gets a dressing at random

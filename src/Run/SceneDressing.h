@@ -2,6 +2,9 @@
 #include <memory>
 #include <vector>
 
+#include "Art/BallColor.h"
+#include "Art/BlockColor.h"
+#include "Art/SceneArtwork.h"
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/Ref.h"
 #include "Engine/Core/SceneObject.h"
@@ -10,9 +13,6 @@
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/ParticleSystem.h"
 #include "Engine/Render/SpriteRenderer.h"
-#include "Art/BallColor.h"
-#include "Art/BlockColor.h"
-#include "Art/SceneArtwork.h"
 
 class GameResources;
 class SoundBarList;

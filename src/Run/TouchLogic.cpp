@@ -9,17 +9,16 @@
 #include "Engine/Render/Camera.h"
 #include "Engine/UI/PointerEventData.h"
 #include "Profile/PlayerLocalData.h"
-#include "Run/Ball.h"
 #include "Records/EventManager.h"
-#include "Run/GameManager.h"
 #include "Records/GameSceneEvent.h"
+#include "Run/Ball.h"
+#include "Run/GameManager.h"
 
 void TouchLogic::Awake() {
-    GameSceneFlagBus::AddListener(GameSceneEvent::Resurrect,
-                                                    Engine::Ref<Engine::Component>(this),
-                                                    [this](Engine::Component*, const bool& accepted) {
-                                                        if (accepted) isReborn = true;
-                                                    });
+    GameSceneFlagBus::AddListener(GameSceneEvent::Resurrect, Engine::Ref<Engine::Component>(this),
+                                  [this](Engine::Component*, const bool& accepted) {
+                                      if (accepted) isReborn = true;
+                                  });
 }
 
 void TouchLogic::Start() {

@@ -290,8 +290,9 @@ void TrackBuilder::CreateFakeNote(Block* block) {
         block->brokenPosX = column;
         fake->transform()->setLocalPosition({column, at.y, at.z});
         fake->SetBlockTextures(Engine::ShaderProperty::BaseMap(), currentTextureGroup[Index(pair.color)]);
-        fake->SetBlockShadowColor(Engine::ShaderProperty::BaseColor(),
-                                  CurrentBlockColor->shadowColors[ColorScheme::Index(Index(pair.color), currentGroupIndex)]);
+        fake->SetBlockShadowColor(
+            Engine::ShaderProperty::BaseColor(),
+            CurrentBlockColor->shadowColors[ColorScheme::Index(Index(pair.color), currentGroupIndex)]);
         fakeBlockList.push_back(fake);
     }
 }

@@ -63,8 +63,8 @@ public:
     FakeBlockInfo fake2Block;
     float GameSpeed = 7.0f;  // units per second of music at normal speed
     float standardSpeed = 7.0f;
-    float cameraDis = 0.0f;  // z added to chart positions; moves on at each endless loop
-    int songTime = 0;        // EndTime - StartTime, ms
+    float cameraDis = 0.0f;                       // z added to chart positions; moves on at each endless loop
+    int songTime = 0;                             // EndTime - StartTime, ms
     float bpm = static_cast<float>(StandardBpm);  // the level's tempo, as played
     Engine::Vector3 noteInitialPos{0.0f, -0.45f, 0.0f};
     Engine::Vector3 noteInitialScale{1.0f, 1.0f, 1.0f};

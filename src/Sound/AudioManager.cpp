@@ -1,11 +1,11 @@
 #include "Sound/AudioManager.h"
 
-#include "Sound/MusicName.h"
 #include "Engine/Audio/AudioClip.h"
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Profile/PlayerLocalData.h"
+#include "Sound/MusicName.h"
 
 using Engine::AudioClip;
 using Engine::AudioSource;

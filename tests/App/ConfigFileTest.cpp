@@ -5,8 +5,8 @@
 #include "App/Bootstrap.h"
 #include "App/CommandLine.h"
 #include "App/ConfigFile.h"
-#include "Records/GameConfig.h"
 #include "BrindleTools/AESUtils.h"
+#include "Records/GameConfig.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -47,14 +47,19 @@ TEST_F(ConfigFileTest, AppliesKnownSettingsSkipsBadOnesAndNeverLogsSecrets) {
 }
 
 TEST(CommandLineTest, ParsesOptionsAndRejectsBadValues) {
-    auto c = CommandLine::Parse({"--headless", "--frames", "120", "--data-dir", "/tmp/x", "--fixed-delta", "0.01"});
+    auto c = CommandLine::Parse(
+        {"--headless", "--frames", "120", "--data-dir", "/tmp/x", "--fixed-delta", "0.01"});
     EXPECT_TRUE(c.error.empty());
     EXPECT_TRUE(c.headless);
     EXPECT_EQ(c.frames, 120);
     EXPECT_EQ(c.dataDir, "/tmp/x");
     EXPECT_DOUBLE_EQ(c.fixedDelta, 0.01);
-    for (auto bad : std::vector<std::vector<std::string>>{
-             {"--frames"}, {"--frames", "0"}, {"--frames", "ten"}, {"--fixed-delta", "2"}, {"--after", "-1"}, {"--what"}})
+    for (auto bad : std::vector<std::vector<std::string>>{{"--frames"},
+                                                          {"--frames", "0"},
+                                                          {"--frames", "ten"},
+                                                          {"--fixed-delta", "2"},
+                                                          {"--after", "-1"},
+                                                          {"--what"}})
         EXPECT_FALSE(CommandLine::Parse(bad).error.empty()) << bad[0];
 }
 

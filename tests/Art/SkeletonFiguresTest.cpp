@@ -11,8 +11,8 @@
 #include "Engine/UI/SkeletonGraphic.h"
 #include "Engine/UI/TrackEntry.h"
 #include "Engine/UI/UISystem.h"
-#include "Engine/UI/VectorPainter.h"
 #include "Engine/UI/UITestSupport.h"
+#include "Engine/UI/VectorPainter.h"
 
 using namespace Engine;
 using uitest::UITest;

@@ -3,9 +3,9 @@
 #include "Engine/Platform/Headless/HeadlessPlatform.h"
 #include "Engine/UI/Button.h"
 #include "Engine/UI/RectTransform.h"
-#include "demos/Panels/PanelsDemo.h"
 #include "Panel/UIBase.h"
 #include "Support/TestSupport.h"
+#include "demos/Panels/PanelsDemo.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <string>
 
-#include "Sound/AudioManager.h"
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Resources/Resources.h"
@@ -18,6 +17,7 @@
 #include "Panel/UIBase.h"
 #include "Panel/UIManager.h"
 #include "Profile/PlayerLocalData.h"
+#include "Sound/AudioManager.h"
 #include "Support/TestSupport.h"
 
 namespace paneltest {

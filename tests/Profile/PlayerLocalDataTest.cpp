@@ -82,8 +82,9 @@ TEST_F(PlayerLocalDataTest, SkinsAndThemes) {
 TEST_F(PlayerLocalDataTest, DateTextIsTwentyFourHourWithRealMinutes) {
     EXPECT_EQ(ProfileDate::Format(DateTime::Local(2024, 3, 15, 14, 37, 9)), "03/15/2024 14:37:09");
     EXPECT_EQ(ProfileDate::Parse("03/15/2024 14:37:09"), DateTime::Local(2024, 3, 15, 14, 37, 9));
-    for (const char* bad : {"", "1970-1-1 00:00:00", "03/15/2024 2:37:09", "13/15/2024 14:37:09", "02/30/2024 10:00:00",
-                            "03/15/2024 24:00:00", "03.15.2024 14:37:09", "03/15/2024 14:37:09 "})
+    for (const char* bad :
+         {"", "1970-1-1 00:00:00", "03/15/2024 2:37:09", "13/15/2024 14:37:09", "02/30/2024 10:00:00",
+          "03/15/2024 24:00:00", "03.15.2024 14:37:09", "03/15/2024 14:37:09 "})
         EXPECT_EQ(ProfileDate::Parse(bad), DateTime::MinValue()) << bad;
 }
 
@@ -142,17 +143,19 @@ TEST_F(PlayerLocalDataTest, ShownValuesTellTheirReadersOnceTheStoreHoldsTheChang
         coins.push_back(v);
         storedWhenTold = PlayerPrefs::GetInt("PlayerCoin", -1);
     });
-    PlayerLocalData::BgmVolumeValue().Subscribe(screen, [&](const float& v) { music.push_back(v); }, false);
+    PlayerLocalData::BgmVolumeValue().Subscribe(
+        screen, [&](const float& v) { music.push_back(v); }, false);
     PlayerLocalData::SetCoin(120);
-    PlayerLocalData::SetCoin(-5);   // never below 0
-    PlayerLocalData::SetCoin(0);    // no change: no word
+    PlayerLocalData::SetCoin(-5);  // never below 0
+    PlayerLocalData::SetCoin(0);   // no change: no word
     PlayerLocalData::SetBgmVolume(0.8f);
     EXPECT_EQ(coins, (std::vector<int>{0, 120, 0}));
     EXPECT_EQ(storedWhenTold, 0);
     EXPECT_EQ(music, (std::vector<float>{0.8f}));
 
     int stars = -1;
-    PlayerLocalData::PlayerStarValue().Subscribe(screen, [&](const int& v) { stars = v; }, false);
+    PlayerLocalData::PlayerStarValue().Subscribe(
+        screen, [&](const int& v) { stars = v; }, false);
     PlayerLocalData::SetPlayerStar(7);
     EXPECT_EQ(stars, 7);
     float sounds = -1;

@@ -25,7 +25,8 @@ TEST_F(ObservableValueTest, ReadersHearEachChangeInOrderAndABindingStartsWithThe
     std::vector<std::string> heard;
     auto a = NewOwner(), b = NewOwner();
     coins.Subscribe(a, [&](const int& v) { heard.push_back("a" + std::to_string(v)); });
-    coins.Subscribe(b, [&](const int& v) { heard.push_back("b" + std::to_string(v)); }, false);
+    coins.Subscribe(
+        b, [&](const int& v) { heard.push_back("b" + std::to_string(v)); }, false);
     EXPECT_EQ(heard, (std::vector<std::string>{"a10"}));
     heard.clear();
 
@@ -40,8 +41,10 @@ TEST_F(ObservableValueTest, GoneOrUnsubscribedOwnersHearNothing) {
     ObservableValue<float> volume(0.5f);
     int aHeard = 0, bHeard = 0;
     auto a = NewOwner(), b = NewOwner();
-    volume.Subscribe(a, [&](const float&) { ++aHeard; }, false);
-    volume.Subscribe(b, [&](const float&) { ++bHeard; }, false);
+    volume.Subscribe(
+        a, [&](const float&) { ++aHeard; }, false);
+    volume.Subscribe(
+        b, [&](const float&) { ++bHeard; }, false);
     EXPECT_EQ(volume.ReaderCount(), 2u);
 
     Engine::Destroy(a->gameObject());
@@ -59,14 +62,18 @@ TEST_F(ObservableValueTest, AReaderMaySetTheValueOrBindOthersWhileItIsTold) {
     ObservableValue<int> stars(0);
     auto owner = NewOwner();
     std::vector<int> first, late;
-    stars.Subscribe(owner, [&](const int& v) {
-        first.push_back(v);
-        if (v == 1) {
-            // Caps the value and binds a second reader: neither disturbs the walk under way.
-            stars.Subscribe(owner, [&](const int& w) { late.push_back(w); }, false);
-            stars.Set(2);
-        }
-    }, false);
+    stars.Subscribe(
+        owner,
+        [&](const int& v) {
+            first.push_back(v);
+            if (v == 1) {
+                // Caps the value and binds a second reader: neither disturbs the walk under way.
+                stars.Subscribe(
+                    owner, [&](const int& w) { late.push_back(w); }, false);
+                stars.Set(2);
+            }
+        },
+        false);
     stars.Set(1);
     EXPECT_EQ(stars.Get(), 2);
     EXPECT_EQ(first, (std::vector<int>{1, 2}));

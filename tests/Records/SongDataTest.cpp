@@ -119,7 +119,7 @@ TEST_F(SongDataTest, SettersStoreUnderTheLevelKeys) {
     int posts = 0;
     auto* owner = Engine::SceneObject::Create("catalogue")->AddComponent<Engine::Component>();
     FavoriteBus::AddListener(DataEvent::Favorite, owner,
-                                       [&](Engine::Component*, SongData* const&, const bool&) { ++posts; });
+                             [&](Engine::Component*, SongData* const&, const bool&) { ++posts; });
     s.SetLevelScore(500);
     s.SetLevelStar(2);
     s.SetLevelCrown(1);

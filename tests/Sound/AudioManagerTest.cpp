@@ -6,14 +6,14 @@
 #include <fstream>
 #include <string>
 
-#include "Sound/AudioManager.h"
-#include "Sound/MusicName.h"
 #include "Engine/Audio/AudioClip.h"
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Resources/Resources.h"
 #include "Profile/PlayerLocalData.h"
+#include "Sound/AudioManager.h"
+#include "Sound/MusicName.h"
 #include "Support/TestSupport.h"
 
 using Engine::AudioSource;

@@ -4,11 +4,11 @@
 #include <functional>
 #include <vector>
 
-#include "Sound/DelayToInvoke.h"
 #include "Engine/Core/Component.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Time.h"
+#include "Sound/DelayToInvoke.h"
 #include "Support/TestSupport.h"
 
 namespace {

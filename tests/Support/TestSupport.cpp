@@ -60,7 +60,9 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { Engine::Log::RemoveSink(id_); }
+LogCapture::~LogCapture() {
+    Engine::Log::RemoveSink(id_);
+}
 
 bool LogCapture::Contains(const std::string& text) const {
     std::lock_guard lock(g_captureMutex);

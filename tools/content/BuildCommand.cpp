@@ -4,10 +4,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "Records/ContentAddress.h"
 #include "BrindleTools/MD5Utils.h"
 #include "CipherOptions.h"
 #include "CommandArgs.h"
+#include "Records/ContentAddress.h"
 #include "build/ContentBuilder.h"
 
 namespace ContentTools {
@@ -33,11 +33,11 @@ const char* BuildCommand::Usage() {
         ContentAddress::DefaultServer() +
         ")\n"
         "  --app-version TEXT   version text for version_v2.json (default 0.1.0)\n"
-            "  --cache DIR          keep rendered music here between builds\n"
-            "  --salt-file PATH     a file whose bytes join the cache key (repeatable)\n"
-            "  --jobs N             songs made at once (default: one per core, at most 8)\n"
-            "  --stamp PATH         write this file when the build succeeds\n"
-            "  --quiet              no progress lines\n" +
+        "  --cache DIR          keep rendered music here between builds\n"
+        "  --salt-file PATH     a file whose bytes join the cache key (repeatable)\n"
+        "  --jobs N             songs made at once (default: one per core, at most 8)\n"
+        "  --stamp PATH         write this file when the build succeeds\n"
+        "  --quiet              no progress lines\n" +
         CipherOptions::Usage();
     return text.c_str();
 }

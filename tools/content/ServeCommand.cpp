@@ -41,23 +41,26 @@ bool ParseInt(const std::string& s, long long& out) {
 
 const char* ServeCommand::Usage() {
     static const std::string usage =
-        std::string("usage: rhythmora-content serve DIR [options]\n"
-                    "  --port N            port to listen on (0: any free port, printed at start; default ") +
+        std::string(
+            "usage: rhythmora-content serve DIR [options]\n"
+            "  --port N            port to listen on (0: any free port, printed at start; default ") +
         std::to_string(ContentAddress::kDefaultPort) +
         ", the game's default content server)\n"
-        "  --bind ADDR         loopback address to bind (default " + ContentAddress::kDefaultHost + ")\n"
-           "  --port-file PATH    write the port number to PATH once listening\n"
-           "faults, for tests:\n"
-           "  --drop-prob P       close the connection partway through a body with probability P\n"
-           "  --drop-after K      ...after K bytes of it (default: a random point inside the body)\n"
-           "  --error-prob Q      answer 500 with probability Q\n"
-           "  --ignore-ranges     answer range requests with 200 and the whole file\n"
-           "  --delay-ms D        pause D ms after each chunk of a body\n"
-           "  --chunk N           bytes per chunk (default 16384)\n"
-           "  --no-length         send no Content-Length; bodies end with the connection\n"
-           "  --seed S            seed of the fault dice (default: random)\n"
-           "bounds:\n"
-           "  --max-seconds T     stop after T seconds\n"
+        "  --bind ADDR         loopback address to bind (default " +
+        ContentAddress::kDefaultHost +
+        ")\n"
+        "  --port-file PATH    write the port number to PATH once listening\n"
+        "faults, for tests:\n"
+        "  --drop-prob P       close the connection partway through a body with probability P\n"
+        "  --drop-after K      ...after K bytes of it (default: a random point inside the body)\n"
+        "  --error-prob Q      answer 500 with probability Q\n"
+        "  --ignore-ranges     answer range requests with 200 and the whole file\n"
+        "  --delay-ms D        pause D ms after each chunk of a body\n"
+        "  --chunk N           bytes per chunk (default 16384)\n"
+        "  --no-length         send no Content-Length; bodies end with the connection\n"
+        "  --seed S            seed of the fault dice (default: random)\n"
+        "bounds:\n"
+        "  --max-seconds T     stop after T seconds\n"
         "  --max-requests N    stop after N requests\n";
     return usage.c_str();
 }

@@ -3,8 +3,8 @@
 #include <memory>
 #include <span>
 
-#include "Engine/Audio/PositionReport.h"
 #include "Engine/Audio/FrequencyAnalyzer.h"
+#include "Engine/Audio/PositionReport.h"
 #include "Engine/Core/Component.h"
 
 namespace Engine {

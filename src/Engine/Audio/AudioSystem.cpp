@@ -5,10 +5,10 @@
 
 #include "Engine/Audio/AudioClip.h"
 #include "Engine/Audio/NullAudioBackend.h"
-#include "Engine/Platform/Sdl/SdlAudioDevice.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Platform/Sdl/SdlAudioDevice.h"
 
 namespace Engine {
 

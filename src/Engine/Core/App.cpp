@@ -1,7 +1,9 @@
 #include "Engine/Core/App.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <thread>
 
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
@@ -11,11 +13,14 @@
 namespace Engine {
 namespace {
 App* g_current = nullptr;
-}
+// Read from any thread; the default id (no thread) while no App runs.
+std::atomic<std::thread::id> g_mainThread{};
+}  // namespace
 
 App::App(std::unique_ptr<Platform> platform) : platform_(std::move(platform)) {
     assert(!g_current && "only one App at a time");
     g_current = this;
+    g_mainThread.store(std::this_thread::get_id());
     Time::Reset();
     Input::Reset();
     Application::isFocused = true;
@@ -38,6 +43,7 @@ App::~App() {
     systemOrder_.clear();
     scenes_.reset();
     g_current = nullptr;
+    g_mainThread.store(std::thread::id{});
 }
 
 App& App::Current() {
@@ -45,7 +51,14 @@ App& App::Current() {
     return *g_current;
 }
 
-bool App::Exists() { return g_current != nullptr; }
+bool App::Exists() {
+    return g_current != nullptr;
+}
+
+bool App::IsMainThread() {
+    const std::thread::id main = g_mainThread.load();
+    return main == std::thread::id{} || main == std::this_thread::get_id();
+}
 
 void App::RunSystems(FramePhase p) {
     // Index loop: a system may create another during its phase.

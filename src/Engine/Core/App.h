@@ -48,6 +48,9 @@ public:
 
     static App& Current();
     static bool Exists();
+    // True on the thread that created the running App, the one that runs its frames (also true
+    // when no App runs). Work from other threads must be handed over before it touches the world.
+    static bool IsMainThread();
 
     void Frame();
     // Runs frames until quit, or `frames` frames when positive. Returns frames run.

@@ -56,7 +56,9 @@ const std::string& Application::dataPath() {
     return DataPathStorage();
 }
 
-void Application::setDataPath(const std::string& path) { DataPathStorage() = path; }
+void Application::setDataPath(const std::string& path) {
+    DataPathStorage() = path;
+}
 
 NetworkReachability Application::internetReachability() {
     if (!App::Exists()) return NetworkReachability::ReachableViaLocalAreaNetwork;
@@ -77,7 +79,9 @@ bool SafeUrl(const std::string& url) {
 }
 }  // namespace
 
-void Application::SetUrlOpener(std::function<bool(const std::string&)> opener) { Opener() = std::move(opener); }
+void Application::SetUrlOpener(std::function<bool(const std::string&)> opener) {
+    Opener() = std::move(opener);
+}
 
 bool Application::OpenURL(const std::string& url) {
     if (!SafeUrl(url)) {
@@ -100,15 +104,23 @@ bool Application::OpenURL(const std::string& url) {
     return true;
 }
 
-bool Application::isHeadless() { return !App::Exists() || App::Current().platform().headless(); }
+bool Application::isHeadless() {
+    return !App::Exists() || App::Current().platform().headless();
+}
 
 void Application::Quit() {
     if (App::Exists()) App::Current().RequestQuit();
 }
 
-int Screen::width() { return App::Exists() ? App::Current().platform().screenWidth() : 540; }
-int Screen::height() { return App::Exists() ? App::Current().platform().screenHeight() : 960; }
-float Screen::dpi() { return App::Exists() ? App::Current().platform().dpi() : 160.0f; }
+int Screen::width() {
+    return App::Exists() ? App::Current().platform().screenWidth() : 540;
+}
+int Screen::height() {
+    return App::Exists() ? App::Current().platform().screenHeight() : 960;
+}
+float Screen::dpi() {
+    return App::Exists() ? App::Current().platform().dpi() : 160.0f;
+}
 Screen::SafeArea Screen::safeArea() {
     if (!App::Exists()) return {0, 0, 540, 960};
     Rect r = App::Current().platform().safeArea();

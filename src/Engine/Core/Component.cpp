@@ -7,7 +7,9 @@
 
 namespace Engine {
 
-Transform* Component::transform() const { return object_ ? object_->transform() : nullptr; }
+Transform* Component::transform() const {
+    return object_ ? object_->transform() : nullptr;
+}
 
 const std::string& Component::name() const {
     static const std::string empty;
@@ -21,7 +23,9 @@ void Component::setEnabled(bool e) {
     App::Current().scenes().RefreshActive(object_);
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && object_ && object_->activeInHierarchy();
+}
 
 RoutineHandle Component::StartRoutine(Routine r) {
     if (!object_ || !object_->activeInHierarchy()) {

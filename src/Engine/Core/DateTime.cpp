@@ -8,14 +8,18 @@ DateTime::Clock& ClockStorage() {
     static DateTime::Clock c;
     return c;
 }
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 int DaysInMonth(int y, int m) {
     static const int d[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return m == 2 && IsLeap(y) ? 29 : d[(m - 1) % 12];
 }
 }  // namespace
 
-void DateTime::SetClock(Clock c) { ClockStorage() = std::move(c); }
+void DateTime::SetClock(Clock c) {
+    ClockStorage() = std::move(c);
+}
 
 DateTime DateTime::Now() {
     if (ClockStorage()) return ClockStorage()();
@@ -40,7 +44,9 @@ std::time_t DateTime::ToTimeT() const {
     return std::mktime(&tm);
 }
 
-DateTime DateTime::AddSeconds(long long s) const { return FromTimeT(ToTimeT() + static_cast<std::time_t>(s)); }
+DateTime DateTime::AddSeconds(long long s) const {
+    return FromTimeT(ToTimeT() + static_cast<std::time_t>(s));
+}
 
 int DateTime::dayOfYear() const {
     int n = day;
@@ -53,12 +59,14 @@ double DateTime::SecondsSince(const DateTime& earlier) const {
 }
 
 bool DateTime::valid() const {
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month) &&
-           hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60;
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= DaysInMonth(year, month) && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 &&
+           second >= 0 && second < 60;
 }
 
 bool DateTime::operator<(const DateTime& o) const {
-    return std::tie(year, month, day, hour, minute, second) < std::tie(o.year, o.month, o.day, o.hour, o.minute, o.second);
+    return std::tie(year, month, day, hour, minute, second) <
+           std::tie(o.year, o.month, o.day, o.hour, o.minute, o.second);
 }
 
 }  // namespace Engine

@@ -13,7 +13,9 @@ struct DateTime {
     static DateTime Now();
     static DateTime MinValue() { return {}; }
     static DateTime FromTimeT(std::time_t t);
-    static DateTime Local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return {y, mo, d, h, mi, s}; }
+    static DateTime Local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+        return {y, mo, d, h, mi, s};
+    }
     // Seconds on the local clock; MinValue maps far into the past.
     std::time_t ToTimeT() const;
     DateTime AddSeconds(long long s) const;

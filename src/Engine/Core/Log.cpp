@@ -21,11 +21,16 @@ LogState& State() {
 }
 const char* LevelName(LogLevel l) {
     switch (l) {
-        case LogLevel::Debug: return "debug";
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
-        default: return "off";
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
+        default:
+            return "off";
     }
 }
 }  // namespace
@@ -64,11 +69,16 @@ void Log::ConfigureFromEnvironment(LogLevel fallback) {
     const char* v = std::getenv("RHYTHMORA_LOG");
     LogLevel l = fallback;
     if (v) {
-        if (!std::strcmp(v, "debug")) l = LogLevel::Debug;
-        else if (!std::strcmp(v, "info")) l = LogLevel::Info;
-        else if (!std::strcmp(v, "warning")) l = LogLevel::Warning;
-        else if (!std::strcmp(v, "error")) l = LogLevel::Error;
-        else if (!std::strcmp(v, "off")) l = LogLevel::Off;
+        if (!std::strcmp(v, "debug"))
+            l = LogLevel::Debug;
+        else if (!std::strcmp(v, "info"))
+            l = LogLevel::Info;
+        else if (!std::strcmp(v, "warning"))
+            l = LogLevel::Warning;
+        else if (!std::strcmp(v, "error"))
+            l = LogLevel::Error;
+        else if (!std::strcmp(v, "off"))
+            l = LogLevel::Off;
     }
     SetConsoleLevel(l);
 }

@@ -15,13 +15,21 @@ public:
     using Sink = std::function<void(LogLevel, std::string_view category, std::string_view message)>;
 
     template <class... A>
-    static void Debug(std::string_view cat, const A&... a) { Write(LogLevel::Debug, cat, Join(a...)); }
+    static void Debug(std::string_view cat, const A&... a) {
+        Write(LogLevel::Debug, cat, Join(a...));
+    }
     template <class... A>
-    static void Info(std::string_view cat, const A&... a) { Write(LogLevel::Info, cat, Join(a...)); }
+    static void Info(std::string_view cat, const A&... a) {
+        Write(LogLevel::Info, cat, Join(a...));
+    }
     template <class... A>
-    static void Warning(std::string_view cat, const A&... a) { Write(LogLevel::Warning, cat, Join(a...)); }
+    static void Warning(std::string_view cat, const A&... a) {
+        Write(LogLevel::Warning, cat, Join(a...));
+    }
     template <class... A>
-    static void Error(std::string_view cat, const A&... a) { Write(LogLevel::Error, cat, Join(a...)); }
+    static void Error(std::string_view cat, const A&... a) {
+        Write(LogLevel::Error, cat, Join(a...));
+    }
 
     static void Write(LogLevel level, std::string_view category, std::string_view message);
 

@@ -7,6 +7,8 @@ uint64_t g_nextId = 1;
 
 Object::Object() : id_(g_nextId++), life_(std::make_shared<LifeToken>()) {}
 
-Object::~Object() { life_->alive = false; }
+Object::~Object() {
+    life_->alive = false;
+}
 
 }  // namespace Engine

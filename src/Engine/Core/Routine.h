@@ -105,10 +105,18 @@ struct StateAwaiter {
 }  // namespace detail
 
 // Scaled time; a wait of 0 still lasts until the next frame.
-inline detail::StateAwaiter WaitForSeconds(float s) { return {RoutineState::Wait::Seconds, s, {}}; }
-inline detail::StateAwaiter WaitForSecondsRealtime(float s) { return {RoutineState::Wait::Realtime, s, {}}; }
-inline detail::StateAwaiter NextFrame() { return {RoutineState::Wait::NextFrame, 0, {}}; }
-inline detail::StateAwaiter EndOfFrame() { return {RoutineState::Wait::EndOfFrame, 0, {}}; }
+inline detail::StateAwaiter WaitForSeconds(float s) {
+    return {RoutineState::Wait::Seconds, s, {}};
+}
+inline detail::StateAwaiter WaitForSecondsRealtime(float s) {
+    return {RoutineState::Wait::Realtime, s, {}};
+}
+inline detail::StateAwaiter NextFrame() {
+    return {RoutineState::Wait::NextFrame, 0, {}};
+}
+inline detail::StateAwaiter EndOfFrame() {
+    return {RoutineState::Wait::EndOfFrame, 0, {}};
+}
 // Checked once per frame in the routine step, starting with the next frame.
 inline detail::StateAwaiter WaitUntil(std::function<bool()> pred) {
     return {RoutineState::Wait::Until, 0, std::move(pred)};
@@ -135,7 +143,7 @@ protected:
 };
 
 template <class T>
-    requires std::derived_from<T, AsyncOperation>
+requires std::derived_from<T, AsyncOperation>
 struct AsyncAwaiter {
     std::shared_ptr<T> op;
     bool await_ready() const { return !op || op->isDone(); }
@@ -147,8 +155,8 @@ struct AsyncAwaiter {
 };
 
 template <class T>
-    requires std::derived_from<T, AsyncOperation>
-AsyncAwaiter<T> operator co_await(std::shared_ptr<T> op) {
+requires std::derived_from<T, AsyncOperation> AsyncAwaiter<T>
+operator co_await(std::shared_ptr<T> op) {
     return AsyncAwaiter<T>{std::move(op)};
 }
 

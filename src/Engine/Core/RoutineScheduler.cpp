@@ -23,7 +23,8 @@ void RoutineScheduler::Kill(RoutineState& s) {
     }
 }
 
-void RoutineScheduler::Suspend(RoutineState& s, RoutineState::Wait w, double seconds, std::function<bool()> until) {
+void RoutineScheduler::Suspend(RoutineState& s, RoutineState::Wait w, double seconds,
+                               std::function<bool()> until) {
     s.wait = w;
     s.queuedFrame = Time::frameCount;
     if (w == RoutineState::Wait::Seconds) s.wakeTime = Time::time + seconds;

@@ -30,20 +30,27 @@ void Guard(Component* c, const char* hook, F&& f) {
     }
 }
 
-bool IsTransform(Component* c) { return dynamic_cast<Transform*>(c) != nullptr; }
+bool IsTransform(Component* c) {
+    return dynamic_cast<Transform*>(c) != nullptr;
+}
 }  // namespace
 
 SceneManager::SceneManager()
-    : persistent_(std::make_unique<Scene>("DontDestroyOnLoad", true)), active_(std::make_unique<Scene>("Untitled")) {
+    : persistent_(std::make_unique<Scene>("DontDestroyOnLoad", true)),
+      active_(std::make_unique<Scene>("Untitled")) {
     persistent_->loaded_ = true;
     active_->loaded_ = true;
 }
 
 SceneManager::~SceneManager() = default;
 
-void SceneManager::RegisterScene(const std::string& name, SceneBuilder builder) { Builders()[name] = std::move(builder); }
+void SceneManager::RegisterScene(const std::string& name, SceneBuilder builder) {
+    Builders()[name] = std::move(builder);
+}
 
-bool SceneManager::HasScene(const std::string& name) { return Builders().count(name) > 0; }
+bool SceneManager::HasScene(const std::string& name) {
+    return Builders().count(name) > 0;
+}
 
 bool SceneManager::LoadScene(const std::string& name) {
     auto op = LoadSceneAsync(name);
@@ -60,8 +67,12 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(const std::stri
     return op;
 }
 
-Scene& SceneManager::GetActiveScene() { return *App::Current().scenes().active_; }
-Scene& SceneManager::PersistentScene() { return *App::Current().scenes().persistent_; }
+Scene& SceneManager::GetActiveScene() {
+    return *App::Current().scenes().active_;
+}
+Scene& SceneManager::PersistentScene() {
+    return *App::Current().scenes().persistent_;
+}
 
 int SceneManager::AddSceneUnloadedListener(SceneListener l) {
     auto& sm = App::Current().scenes();
@@ -154,7 +165,9 @@ void SceneManager::ActivateTree(SceneObject* o, bool parentActive) {
         if (t->alive()) ActivateTree(t->gameObject(), o->activeInHierarchy_);
 }
 
-void SceneManager::BeginConstruction() { construction_.emplace_back(); }
+void SceneManager::BeginConstruction() {
+    construction_.emplace_back();
+}
 
 void SceneManager::EndConstruction() {
     if (construction_.empty()) return;
@@ -228,7 +241,9 @@ void SceneManager::RunLateUpdates() {
 void SceneManager::Compact() {
     // Components without the hook (or destroyed) leave the per-frame lists once they pile up.
     auto gone = [](bool lateList) {
-        return [lateList](const Entry& e) { return !e.alive() || (lateList ? e.c->noLateUpdate_ : e.c->noUpdate_); };
+        return [lateList](const Entry& e) {
+            return !e.alive() || (lateList ? e.c->noLateUpdate_ : e.c->noUpdate_);
+        };
     };
     if (skippedUpdates_ >= 64 || skippedUpdates_ * 4 >= updateList_.size()) {
         if (skippedUpdates_) std::erase_if(updateList_, gone(false));
@@ -311,7 +326,8 @@ void SceneManager::DestroyComponentNow(Component* c) {
     c->MarkDead();
     ++deadUpdatables_;
     SceneObject* o = c->gameObject();
-    auto it = std::find_if(o->components_.begin(), o->components_.end(), [c](auto& p) { return p.get() == c; });
+    auto it =
+        std::find_if(o->components_.begin(), o->components_.end(), [c](auto& p) { return p.get() == c; });
     if (it != o->components_.end()) o->components_.erase(it);
 }
 

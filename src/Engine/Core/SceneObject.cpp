@@ -16,12 +16,14 @@ SceneObject* SceneObject::Create(const std::string& name, Transform* parent) {
     return CreateInternal(name, parent, std::make_unique<Transform>());
 }
 
-SceneObject* SceneObject::CreateInternal(const std::string& name, Transform* parent, std::unique_ptr<Transform> t) {
+SceneObject* SceneObject::CreateInternal(const std::string& name, Transform* parent,
+                                         std::unique_ptr<Transform> t) {
     auto& sm = App::Current().scenes();
     std::unique_ptr<SceneObject> o(new SceneObject());
     o->name_ = name;
     SceneObject* raw = o.get();
-    Scene* scene = parent ? parent->gameObject()->scene() : (sm.buildTarget() ? sm.buildTarget() : &sm.GetActiveScene());
+    Scene* scene =
+        parent ? parent->gameObject()->scene() : (sm.buildTarget() ? sm.buildTarget() : &sm.GetActiveScene());
     raw->scene_ = scene;
     Transform* tr = t.get();
     tr->object_ = raw;

@@ -75,7 +75,8 @@ private:
     friend class Scene;
     friend class Transform;
     SceneObject() = default;
-    static SceneObject* CreateInternal(const std::string& name, Transform* parent, std::unique_ptr<Transform> t);
+    static SceneObject* CreateInternal(const std::string& name, Transform* parent,
+                                       std::unique_ptr<Transform> t);
     void Attach(std::unique_ptr<Component> c);
     void CollectChildren(std::vector<const SceneObject*>& out, bool includeInactive) const;
 

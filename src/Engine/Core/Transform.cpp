@@ -125,7 +125,8 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
     if (worldPositionStays) {
         localRotation_ = p ? p->rotation().Inverse() * wr : wr;
         Vector3 ps = p ? p->lossyScale() : Vector3::one();
-        localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
+        localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                       ps.z != 0 ? ws.z / ps.z : ws.z};
         dirty_ = false;
         MarkDirty();
         localPosition_ = p ? p->InverseTransformPoint(wp) : wp;

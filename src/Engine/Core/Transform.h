@@ -18,13 +18,22 @@ public:
     ~Transform() override = default;
 
     Vector3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vector3 p) { localPosition_ = p; MarkDirty(); }
+    void setLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        MarkDirty();
+    }
     Quaternion localRotation() const { return localRotation_; }
-    void setLocalRotation(Quaternion q) { localRotation_ = q; MarkDirty(); }
+    void setLocalRotation(Quaternion q) {
+        localRotation_ = q;
+        MarkDirty();
+    }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
     void setLocalEulerAngles(Vector3 e) { setLocalRotation(Quaternion::Euler(e)); }
     Vector3 localScale() const { return localScale_; }
-    void setLocalScale(Vector3 s) { localScale_ = s; MarkDirty(); }
+    void setLocalScale(Vector3 s) {
+        localScale_ = s;
+        MarkDirty();
+    }
 
     Vector3 position() const;
     void setPosition(Vector3 p);

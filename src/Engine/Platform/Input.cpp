@@ -22,23 +22,43 @@ int K(KeyCode k) {
 }
 }  // namespace
 
-bool Input::GetKey(KeyCode k) { return S().held[K(k)]; }
-bool Input::GetKeyDown(KeyCode k) { return S().down[K(k)]; }
-bool Input::GetKeyUp(KeyCode k) { return S().up[K(k)]; }
-bool Input::GetMouseButton(int b) { return b == 0 && S().mouseHeld; }
-bool Input::GetMouseButtonDown(int b) { return b == 0 && S().mouseDown; }
-bool Input::GetMouseButtonUp(int b) { return b == 0 && S().mouseUp; }
-Vector2 Input::mousePosition() { return S().mouse; }
-int Input::touchCount() { return static_cast<int>(S().touches.size()); }
+bool Input::GetKey(KeyCode k) {
+    return S().held[K(k)];
+}
+bool Input::GetKeyDown(KeyCode k) {
+    return S().down[K(k)];
+}
+bool Input::GetKeyUp(KeyCode k) {
+    return S().up[K(k)];
+}
+bool Input::GetMouseButton(int b) {
+    return b == 0 && S().mouseHeld;
+}
+bool Input::GetMouseButtonDown(int b) {
+    return b == 0 && S().mouseDown;
+}
+bool Input::GetMouseButtonUp(int b) {
+    return b == 0 && S().mouseUp;
+}
+Vector2 Input::mousePosition() {
+    return S().mouse;
+}
+int Input::touchCount() {
+    return static_cast<int>(S().touches.size());
+}
 Touch Input::GetTouch(int i) {
     int n = 0;
     for (auto& [id, t] : S().touches)
         if (n++ == i) return t;
     return {};
 }
-const std::vector<InputEvent>& Input::frameEvents() { return S().events; }
+const std::vector<InputEvent>& Input::frameEvents() {
+    return S().events;
+}
 
-void Input::Reset() { S() = InputState{}; }
+void Input::Reset() {
+    S() = InputState{};
+}
 
 void Input::BeginFrame(const std::vector<InputEvent>& events) {
     auto& s = S();

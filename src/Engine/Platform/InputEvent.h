@@ -17,19 +17,63 @@ enum class KeyCode : int32_t {
     UpArrow,
     DownArrow,
     F11,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Alpha0,
+    Alpha1,
+    Alpha2,
+    Alpha3,
+    Alpha4,
+    Alpha5,
+    Alpha6,
+    Alpha7,
+    Alpha8,
+    Alpha9,
     Count
 };
 
 // One thing the platform reports. Pointer ids: 0 is the mouse (acting as a finger), others touches.
 struct InputEvent {
-    enum class Type : int32_t { KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, Focus, Pause, Resize, Quit };
+    enum class Type : int32_t {
+        KeyDown,
+        KeyUp,
+        PointerDown,
+        PointerMove,
+        PointerUp,
+        Focus,
+        Pause,
+        Resize,
+        Quit
+    };
     Type type = Type::KeyDown;
     KeyCode key = KeyCode::None;
     int pointerId = 0;
-    Vector2 position;  // screen pixels, origin bottom-left as the interface expects
-    bool flag = false;  // Focus: gained; Pause: paused
+    Vector2 position;           // screen pixels, origin bottom-left as the interface expects
+    bool flag = false;          // Focus: gained; Pause: paused
     int width = 0, height = 0;  // Resize
 };
 

@@ -13,7 +13,8 @@
 namespace Engine {
 
 Texture::Texture(int width, int height)
-    : width_(std::max(1, width)), height_(std::max(1, height)),
+    : width_(std::max(1, width)),
+      height_(std::max(1, height)),
       pixels_(static_cast<size_t>(width_) * height_ * 4, 255) {}
 
 Color Texture::GetPixel(int x, int y) const {
@@ -37,8 +38,8 @@ std::shared_ptr<Texture> Texture::FromEncoded(const std::string& bytes) {
     int w = 0, h = 0, n = 0;
     unsigned char* data = nullptr;
     if (!bytes.empty() && bytes.size() < (1u << 30))
-        data = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
-                                     &w, &h, &n, 4);
+        data = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     static_cast<int>(bytes.size()), &w, &h, &n, 4);
     if (!data) {
         Log::Warning("Texture", "image did not decode (", bytes.size(), " bytes); using placeholder");
         return Placeholder();
@@ -56,7 +57,8 @@ std::shared_ptr<Texture> Texture::Placeholder() {
     // The same 8x8 a failed image download produces on a device.
     auto t = std::make_shared<Texture>(8, 8);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) t->SetPixel(x, y, ((x / 2 + y / 2) % 2) ? Color(1, 0, 1, 1) : Color(0.1f, 0.1f, 0.1f, 1));
+        for (int x = 0; x < 8; ++x)
+            t->SetPixel(x, y, ((x / 2 + y / 2) % 2) ? Color(1, 0, 1, 1) : Color(0.1f, 0.1f, 0.1f, 1));
     t->placeholder_ = true;
     t->name = "placeholder";
     return t;

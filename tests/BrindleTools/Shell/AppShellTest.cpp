@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "Records/GameConfig.h"
 #include "BrindleTools/AndroidTool.h"
 #include "BrindleTools/MainThreadDispatcher.h"
 #include "BrindleTools/OurGameAnalysis.h"
@@ -13,6 +12,7 @@
 #include "BrindleTools/Vibration.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Time.h"
+#include "Records/GameConfig.h"
 #include "Support/TestSupport.h"
 
 using namespace BrindleTools;
@@ -73,7 +73,8 @@ TEST_F(AppShellTest, VibrationIgnoresUnderTenMilliseconds) {
 }
 
 TEST_F(AppShellTest, InstalledCheckSkipsSystemApps) {
-    AndroidTool::SetInstalledPackages({{"com.maker.puzzle", 0}, {"com.android.chrome", AndroidTool::FLAG_SYSTEM}});
+    AndroidTool::SetInstalledPackages(
+        {{"com.maker.puzzle", 0}, {"com.android.chrome", AndroidTool::FLAG_SYSTEM}});
     EXPECT_TRUE(PlatformTool::InstalledApk("com.maker.puzzle"));
     EXPECT_FALSE(PlatformTool::InstalledApk("com.android.chrome"));
     EXPECT_FALSE(PlatformTool::InstalledApk("com.maker.other"));
@@ -99,13 +100,13 @@ TEST_F(AppShellTest, StoreLinksOpenOnlyValidatedIds) {
         bool valid;
     };
     for (const Case& c : std::vector<Case>{{"com.maker.game", true},
-                                          {"com.maker.game2", true},
-                                          {"com.maker.game&x=1", false},
-                                          {"com.maker.game; rm -rf /", false},
-                                          {"nodots", false},
-                                          {"com..maker", false},
-                                          {"com.9maker", false},
-                                          {"", false}}) {
+                                           {"com.maker.game2", true},
+                                           {"com.maker.game&x=1", false},
+                                           {"com.maker.game; rm -rf /", false},
+                                           {"nodots", false},
+                                           {"com..maker", false},
+                                           {"com.9maker", false},
+                                           {"", false}}) {
         opened.clear();
         PlatformTool::Application_link(c.id, "com.android.vending");
         EXPECT_EQ(opened.size(), c.valid ? 1u : 0u) << c.id;
@@ -202,8 +203,8 @@ TEST_F(AppShellTest, ShellCreatesServicesInOrderReleasesInReverseAndStaysSingle)
     EXPECT_EQ(g_shellLog.size(), 4u);
 
     app_.reset();  // quitting
-    EXPECT_EQ(g_shellLog, (std::vector<std::string>{"init1", "init2", "init3", "init4", "release4", "release3",
-                                                    "release2", "release1"}));
+    EXPECT_EQ(g_shellLog, (std::vector<std::string>{"init1", "init2", "init3", "init4", "release4",
+                                                    "release3", "release2", "release1"}));
     SDKManager::SetServices({});
 }
 }  // namespace

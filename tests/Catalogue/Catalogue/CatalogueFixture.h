@@ -43,7 +43,9 @@ protected:
     static std::string Encrypted(const std::string& plain) {
         return BrindleTools::AESUtils::AESEncrypt(plain, BrindleTools::AESUtils::aesKey());
     }
-    void WritePackaged(const std::string& rel, const std::string& content) { WriteFile(res_->path() + "/" + rel, content); }
+    void WritePackaged(const std::string& rel, const std::string& content) {
+        WriteFile(res_->path() + "/" + rel, content);
+    }
     std::string WriteDownloaded(const std::string& rel, const std::string& content) {
         std::string p = Engine::Application::persistentDataPath() + "/" + rel;
         WriteFile(p, content);

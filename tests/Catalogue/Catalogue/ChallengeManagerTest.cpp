@@ -16,8 +16,10 @@ protected:
         CatalogueFixture::SetUp();
         now_ = DateTime::Local(2024, 12, 30, 9, 0, 0);
         DateTime::SetClock([this] { return now_; });
-        WritePackaged("GameData/DailySongList.txt",
-                      Encrypted(List({{1101, "Daily A"}, {2101, "Daily A", "hard"}, {1102, "Daily B"}, {1103, "Daily C"}})));
+        WritePackaged(
+            "GameData/DailySongList.txt",
+            Encrypted(
+                List({{1101, "Daily A"}, {2101, "Daily A", "hard"}, {1102, "Daily B"}, {1103, "Daily C"}})));
     }
     void TearDown() override {
         DateTime::SetClock(nullptr);

@@ -10,9 +10,9 @@ namespace {
 
 class DataManagerTest : public CatalogueFixture {
 protected:
-    std::vector<Song> songs = {{1004, "Four", "normal", true},  {2004, "Four", "hard"},
+    std::vector<Song> songs = {{1004, "Four", "normal", true},         {2004, "Four", "hard"},
                                {1007, "Seven", "normal", false, true}, {1003, "Three"},
-                               {2003, "Three", "hard", true}, {1005, "Five"}};
+                               {2003, "Three", "hard", true},          {1005, "Five"}};
     void Package() { WritePackaged("GameData/SongList_v2.txt", Encrypted(List(songs))); }
     static std::vector<int> Ids(const std::vector<SongData*>& l) {
         std::vector<int> out;
@@ -108,7 +108,8 @@ TEST_F(DataManagerTest, NextSongWrapsAndEmptyCatalogueGivesNone) {
     auto* last = PlayerLocalData::GetNextPlaySongDataMain(3);
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->LevelID, 1005);
-    EXPECT_EQ(PlayerLocalData::GetNextPlaySongDataMain(4)->LevelID, 1004) << "past the end wraps to the first";
+    EXPECT_EQ(PlayerLocalData::GetNextPlaySongDataMain(4)->LevelID, 1004)
+        << "past the end wraps to the first";
     Engine::DestroyImmediate(DataManager::Instance()->gameObject());
 
     WritePackaged("GameData/SongList_v2.txt", Encrypted("[]"));

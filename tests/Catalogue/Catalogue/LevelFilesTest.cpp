@@ -30,22 +30,26 @@ protected:
     }
     static std::string Chart(const std::vector<int>& times) {
         std::string out = "[";
-        for (size_t i = 0; i < times.size(); ++i) out += (i ? ",[" : "[") + std::to_string(times[i]) + ",\"2\",1]";
+        for (size_t i = 0; i < times.size(); ++i)
+            out += (i ? ",[" : "[") + std::to_string(times[i]) + ",\"2\",1]";
         return Encrypted(out + "]");
     }
     static std::vector<int> Read(const SongData& song, bool* whole = nullptr) {
         std::vector<int> times;
-        const bool ok = LevelFiles::ReadChart(song, [&](const JsonElement& e) { times.push_back(NoteData(e).Time); });
+        const bool ok =
+            LevelFiles::ReadChart(song, [&](const JsonElement& e) { times.push_back(NoteData(e).Time); });
         if (whole) *whole = ok;
         return times;
     }
     // A tenth of a second of silence, 8-bit mono WAV.
     static std::string Wav() {
         const uint32_t n = 4410;
-        auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+        auto u32 = [](uint32_t v) {
+            return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        };
         auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-        return "RIFF" + u32(36 + n) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(44100) + u16(1) +
-               u16(8) + "data" + u32(n) + std::string(n, char(128));
+        return "RIFF" + u32(36 + n) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(44100) +
+               u16(1) + u16(8) + "data" + u32(n) + std::string(n, char(128));
     }
     static SongData Named(const std::string& name, const std::string& url = "") {
         SongData s;
@@ -60,8 +64,8 @@ TEST_F(LevelFilesTest, OneRuleSaysWhichNamesMayBecomeFileNames) {
     for (std::string good : {"Say Were Sorry", "Neon Harbor-hard", "曲", "A.B (live)"})
         EXPECT_TRUE(LevelFiles::IsSafeName(good)) << good;
     for (std::string bad : {std::string(), std::string("."), std::string(".."), std::string("../secret"),
-                            std::string("a/b"), std::string("a\\b"), std::string("C:song"), std::string("a..b"),
-                            std::string("a\0b", 3), std::string("line\nbreak")})
+                            std::string("a/b"), std::string("a\\b"), std::string("C:song"),
+                            std::string("a..b"), std::string("a\0b", 3), std::string("line\nbreak")})
         EXPECT_FALSE(LevelFiles::IsSafeName(bad)) << bad;
 }
 
@@ -85,9 +89,11 @@ TEST_F(LevelFilesTest, SongsByNameOrIdAndTheirPlaces) {
     // The server address is the configured one, with or without a closing slash.
     for (const char* server : {"http://content.test:9000", "http://content.test:9000/"}) {
         GameConfig::contentServer = server;
-        EXPECT_EQ(LevelFiles::ChartUrl(*song), "http://content.test:9000/Rhythmora/level/Downloaded-hard.json");
+        EXPECT_EQ(LevelFiles::ChartUrl(*song),
+                  "http://content.test:9000/Rhythmora/level/Downloaded-hard.json");
         EXPECT_EQ(LevelFiles::PreviewUrl(*song), "http://content.test:9000/music/audition/Downloaded.mp3");
-        EXPECT_EQ(LevelFiles::ListUrl("version_v2"), "http://content.test:9000/Rhythmora/conf/version_v2.json");
+        EXPECT_EQ(LevelFiles::ListUrl("version_v2"),
+                  "http://content.test:9000/Rhythmora/conf/version_v2.json");
     }
     const SongData remote = Named("Remote", "http://cdn.test/music/songs/Remote.mp3");
     EXPECT_EQ(LevelFiles::MusicUrl(remote), "http://cdn.test/music/songs/Remote.mp3");

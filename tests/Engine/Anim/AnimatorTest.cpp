@@ -148,4 +148,3 @@ TEST_F(AnimatorTest, UnscaledTimeKeepsInterfacesMovingWhilePaused) {
     StepSeconds(0.5);
     EXPECT_NEAR(armT()->localPosition().y, 1.0f, 0.05f);
 }
-

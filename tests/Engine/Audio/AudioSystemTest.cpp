@@ -9,8 +9,8 @@
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Audio/AudioSystem.h"
 #include "Engine/Audio/NullAudioBackend.h"
-#include "Engine/Platform/Sdl/SdlAudioDevice.h"
 #include "Engine/Core/SceneObject.h"
+#include "Engine/Platform/Sdl/SdlAudioDevice.h"
 #include "Support/TestSupport.h"
 
 using namespace Engine;

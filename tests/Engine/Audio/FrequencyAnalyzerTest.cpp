@@ -7,8 +7,8 @@
 #include "Engine/Audio/AudioClip.h"
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Audio/AudioSystem.h"
-#include "Engine/Audio/NullAudioBackend.h"
 #include "Engine/Audio/FrequencyAnalyzer.h"
+#include "Engine/Audio/NullAudioBackend.h"
 #include "Engine/Core/SceneObject.h"
 #include "Support/TestSupport.h"
 

@@ -2,8 +2,10 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Engine/Core/App.h"
 #include "Engine/Core/Component.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
@@ -77,7 +79,8 @@ TEST_F(LifecycleTest, CreatedDuringUpdateStartsNextFrameBeforeItsFirstUpdate) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"a.Update", "b.Awake", "b.OnEnable", "a.LateUpdate"}));
     g_log.clear();
     Step();
-    EXPECT_EQ(g_log, (std::vector<std::string>{"b.Start", "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"b.Start", "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
 }
 
 TEST_F(LifecycleTest, DestroyedMidFrameStillFinishesTheFrameThenIsGone) {
@@ -220,6 +223,16 @@ TEST_F(LifecycleTest, FrameCapsLongDeltasAndScalesTime) {
     EXPECT_FLOAT_EQ(Time::deltaTime, 0.5f / 60.0f);
     EXPECT_FLOAT_EQ(Time::unscaledDeltaTime, 1.0f / 60.0f);
     EXPECT_EQ(Time::frameCount, 2);
+}
+
+TEST_F(LifecycleTest, MainThreadIsTheOneRunningTheApp) {
+    EXPECT_TRUE(App::IsMainThread());
+    bool onWorker = true;
+    std::thread([&] { onWorker = App::IsMainThread(); }).join();
+    EXPECT_FALSE(onWorker);
+    app_.reset();
+    std::thread([&] { onWorker = App::IsMainThread(); }).join();
+    EXPECT_TRUE(onWorker) << "with no App running no thread is excluded";
 }
 
 }  // namespace

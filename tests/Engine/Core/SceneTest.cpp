@@ -24,7 +24,8 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         g_events.clear();
-        SceneManager::RegisterScene("First", [](Scene&) { SceneObject::Create("first")->AddComponent<Marker>(); });
+        SceneManager::RegisterScene("First",
+                                    [](Scene&) { SceneObject::Create("first")->AddComponent<Marker>(); });
         SceneManager::RegisterScene("Second", [](Scene&) {
             auto* root = SceneObject::Create("second");
             root->AddComponent<Marker>();

@@ -84,4 +84,3 @@ TEST_F(RendererComponentsTest, TrailDropsPointsAsItMovesAndForgetsOldOnes) {
     trail->Clear();
     EXPECT_EQ(trail->positionCount(), 0);
 }
-

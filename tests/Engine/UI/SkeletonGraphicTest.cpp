@@ -54,7 +54,6 @@ TEST(SkeletonAnimationStateTest, LoopsCompleteEveryPass) {
     EXPECT_NEAR(state.GetCurrent(0)->AnimationTime(), 0.26f, 1e-5f);
 }
 
-
 class SkeletonGraphicTest : public UITest {};
 
 TEST_F(SkeletonGraphicTest, DrawsTheCurrentPoseTintedByItsColour) {
@@ -86,6 +85,5 @@ TEST_F(SkeletonGraphicTest, DrawsTheCurrentPoseTintedByItsColour) {
     Step();
     EXPECT_EQ(ui.CurrentDrawList().commands[0].vertices.size(), 6u);
 }
-
 
 }  // namespace

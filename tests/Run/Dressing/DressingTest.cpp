@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Art/RunArtwork.h"
+#include "Art/SceneArtwork.h"
+#include "Art/SoundBarList.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Transform.h"
@@ -20,11 +23,8 @@
 #include "Run/EffectManager.h"
 #include "Run/GameQuality.h"
 #include "Run/GameResources.h"
-#include "Art/RunArtwork.h"
 #include "Run/RunRandom.h"
-#include "Art/SceneArtwork.h"
 #include "Run/SceneDressing.h"
-#include "Art/SoundBarList.h"
 #include "Support/TestSupport.h"
 
 using Engine::Color;

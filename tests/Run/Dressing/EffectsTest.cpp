@@ -5,6 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "Art/SceneArtwork.h"
+#include "Art/SoundBarList.h"
+#include "Art/SquareEffect.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Time.h"
@@ -12,20 +15,17 @@
 #include "Engine/Platform/InputEvent.h"
 #include "Engine/Render/ParticleSystem.h"
 #include "Engine/Resources/Resources.h"
+#include "Records/EventManager.h"
+#include "Records/GameSceneEvent.h"
 #include "Run/Ball.h"
 #include "Run/Block.h"
 #include "Run/EffectManager.h"
-#include "Records/EventManager.h"
 #include "Run/ExtraBonus.h"
 #include "Run/ExtraCoin.h"
 #include "Run/GameManager.h"
 #include "Run/GameResources.h"
-#include "Records/GameSceneEvent.h"
 #include "Run/MusicFestEffect.h"
-#include "Art/SceneArtwork.h"
 #include "Run/SceneDressing.h"
-#include "Art/SoundBarList.h"
-#include "Art/SquareEffect.h"
 #include "Run/TouchEffect.h"
 #include "Support/TestSupport.h"
 
@@ -190,7 +190,7 @@ TEST_F(RunEffectsTest, ClickBurstOnlyOutsidePlay) {
 TEST_F(RunEffectsTest, ExtraCoinIsTakenWhenTheBallPassesInItsColumn) {
     int got = 0;
     GameSceneBus::AddListener(GameSceneEvent::GetCoin, Engine::Ref<Engine::Component>(gm),
-                                              [&](Engine::Component*) { ++got; });
+                              [&](Engine::Component*) { ++got; });
     SceneObject* ballObj = Engine::Resources::Instantiate(GameResources::kBallTemplate);
     Ball* ball = ballObj->GetComponent<Ball>();
     ball->setEnabled(false);

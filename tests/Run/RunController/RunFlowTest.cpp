@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "Art/RunInterface.h"
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/Transform.h"
 #include "Engine/UI/Button.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Image.h"
 #include "Engine/UI/Text.h"
-#include "Art/RunInterface.h"
 #include "RunTestSupport.h"
 
 using runtest::Beats;
@@ -218,7 +218,8 @@ TEST_F(RunFlowTest, AudioOffsetIsClampedAndHoldsTheBallUntilTheMusicIsHeard) {
         << "the first 200 ms are not heard yet";
     StepSeconds(0.25);
     // 0.4 s played, 0.2 s of it heard: the ball is where the heard music is.
-    EXPECT_NEAR(gm->BallObj->transform()->localPosition().z, gm->track.GameSpeed * 0.2f, gm->track.GameSpeed * 0.02f);
+    EXPECT_NEAR(gm->BallObj->transform()->localPosition().z, gm->track.GameSpeed * 0.2f,
+                gm->track.GameSpeed * 0.02f);
     PlayerLocalData::SetAudioOffset(0);
 }
 
@@ -257,7 +258,8 @@ TEST_F(RunFlowTest, FirstLoopTurnsTheIconsToCrownsAndShowsTheLoopBanner) {
     EXPECT_TRUE(gm->music->isPlaying());
     EXPECT_FLOAT_EQ(gm->music->pitch(), 1.25f);
     EXPECT_TRUE(gm->hud.pauseButton->gameObject()->activeSelf());
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(gm->hud.starImages[i]->sprite(), RunInterface::CrownSprite(false)) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(gm->hud.starImages[i]->sprite(), RunInterface::CrownSprite(false)) << i;
     StepSeconds(1.0);
     EXPECT_FALSE(gm->hud.endlessSpeed->activeSelf()) << "the banner shows for 2 s";
 }

@@ -13,13 +13,13 @@
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Transform.h"
 #include "Profile/PlayerLocalData.h"
+#include "Records/EventManager.h"
+#include "Records/GameSceneEvent.h"
+#include "Records/SongData.h"
 #include "Run/Ball.h"
 #include "Run/Block.h"
-#include "Records/EventManager.h"
 #include "Run/GameManager.h"
-#include "Records/GameSceneEvent.h"
 #include "Run/RunRandom.h"
-#include "Records/SongData.h"
 #include "Support/LandingWatcher.h"
 #include "Support/RunEventCounter.h"
 #include "Support/TestSupport.h"
@@ -111,8 +111,7 @@ protected:
         song.EndTime = notes.empty() ? 2000 : 2000 + 500 * static_cast<int>(notes.size());
         gm->SetUpRun(&song, Silence(120.0), 0, kind);
         Step();
-        if (start)
-            GameSceneFlagBus::PostNotification(GameSceneEvent::GameStart, nullptr, false);
+        if (start) GameSceneFlagBus::PostNotification(GameSceneEvent::GameStart, nullptr, false);
     }
 
     // Runs frames until `pred` holds or `seconds` have passed; whether it held.

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "Art/RunInterface.h"
 #include "Engine/Render/ParticleSystem.h"
 #include "Engine/Resources/Resources.h"
 #include "Engine/UI/Image.h"
 #include "Engine/UI/Text.h"
-#include "Run/GameResources.h"
-#include "Art/RunInterface.h"
 #include "Records/TextFormat.h"
+#include "Run/GameResources.h"
 #include "RunTestSupport.h"
 
 using runtest::Beats;
@@ -134,7 +134,8 @@ TEST_F(ScoringTest, FourStarsInAFirstPassLightThreeIcons) {
     for (int i = 0; i < 4; ++i) gm->AddStar();
     EXPECT_EQ(gm->Star, 4);
     EXPECT_EQ(gm->Crown, 0);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(gm->hud.starImages[i]->sprite(), RunInterface::StarSprite(true)) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(gm->hud.starImages[i]->sprite(), RunInterface::StarSprite(true)) << i;
 }
 
 TEST_F(ScoringTest, CrownsInLoopsOneToThreeOnly) {

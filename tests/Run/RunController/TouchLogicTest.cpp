@@ -16,10 +16,10 @@ protected:
         payloads.clear();
         owner = Engine::SceneObject::Create("startListener")->AddComponent<Listener>();
         GameSceneFlagBus::AddListener(GameSceneEvent::GameStart, owner,
-                                                        [this](Engine::Component*, const bool& reborn) {
-                                                            ++starts;
-                                                            payloads.push_back(reborn);
-                                                        });
+                                      [this](Engine::Component*, const bool& reborn) {
+                                          ++starts;
+                                          payloads.push_back(reborn);
+                                      });
     }
     // Screen x of a world x, through the same mapping the steering uses.
     float ScreenOf(float worldX) const {

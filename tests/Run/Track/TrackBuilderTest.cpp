@@ -148,7 +148,8 @@ TEST_F(TrackBuilderTest, UnusableTempoPlaysAtTheStandardTempo) {
     gm->ClearNote();
     StartRun({Note(1000, "1")});
     EXPECT_FLOAT_EQ(gm->track.GameSpeed, 8.75f);
-    EXPECT_NEAR(Z(gm->track.normalBlocks[0].get()) - gm->track.noteInitialPos.z, 3.5f, 1e-5f) << "a beat is always 3.5";
+    EXPECT_NEAR(Z(gm->track.normalBlocks[0].get()) - gm->track.noteInitialPos.z, 3.5f, 1e-5f)
+        << "a beat is always 3.5";
 }
 
 TEST_F(TrackBuilderTest, FirstPlaceableNoteStartsAColourSegmentWithAWideTile) {
@@ -368,7 +369,8 @@ TEST_F(TrackBuilderTest, TilesBehindTheBallAreReused) {
     EXPECT_EQ(b, reused);
     EXPECT_TRUE(b->gameObject()->activeSelf());
     EXPECT_EQ(b->gameObject()->name(), "Note3");
-    EXPECT_EQ(gm->track.normalBlocks[2].get(), gm->track.normalBlocks[5].get()) << "one object at two indexes";
+    EXPECT_EQ(gm->track.normalBlocks[2].get(), gm->track.normalBlocks[5].get())
+        << "one object at two indexes";
     EXPECT_TRUE(gm->track.notePool.empty());
 }
 

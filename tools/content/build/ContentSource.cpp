@@ -66,7 +66,8 @@ bool ParseSong(const json& o, SongEntry& s, std::string& error) {
         s.recipe.style = *st;
         uint64_t seed = 0;
         if (!Get(o, "seed", seed, true, error) || !Get(o, "bpm", s.recipe.bpm, true, error) ||
-            !Get(o, "length", s.recipe.lengthSeconds, true, error) || !Get(o, "key", s.recipe.key, false, error))
+            !Get(o, "length", s.recipe.lengthSeconds, true, error) ||
+            !Get(o, "key", s.recipe.key, false, error))
             return false;
         s.recipe.seed = seed;
         s.recipe.title = s.title;

@@ -15,7 +15,7 @@ struct SongEntry {
     bool imported = false;
     std::string musicFile;     // imported: the MP3, relative to the source folder
     std::string analysisFile;  // imported: its tempo and onsets, relative to the source folder
-    SongRecipe recipe;             // composed: what the arranger needs
+    SongRecipe recipe;         // composed: what the arranger needs
     int difficulty = 3;        // 1 .. 5, sets the chart's minimum gap
     std::string pattern;       // lane pattern title (RandomPath)
     bool hot = false;
@@ -42,7 +42,7 @@ public:
     std::vector<SongEntry> songs;
     std::vector<LanePattern> patterns;
     std::string tasksJson;  // checked, written out as it stands
-    SongRecipe menuMusic;     // "mainBGM": menu.json, or the built-in calm loop when there is none
+    SongRecipe menuMusic;   // "mainBGM": menu.json, or the built-in calm loop when there is none
 
     // False with `error` naming the file and the entry at fault.
     static bool Load(const std::string& dir, ContentSource& out, std::string& error);

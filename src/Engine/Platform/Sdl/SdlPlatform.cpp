@@ -350,7 +350,8 @@ bool SdlPlatform::Vibrate(int milliseconds) {
         SDL_GameController* pad = SDL_GameControllerOpen(i);
         if (!pad) continue;
         // Kept open for the app's life: closing it would cut the rumble short.
-        if (SDL_GameControllerRumble(pad, 0xC000, 0xC000, static_cast<Uint32>(milliseconds)) == 0) return true;
+        if (SDL_GameControllerRumble(pad, 0xC000, 0xC000, static_cast<Uint32>(milliseconds)) == 0)
+            return true;
     }
     return false;
 }

@@ -14,11 +14,11 @@
 
 #include "BrindleTools/MD5Utils.h"
 #include "Catalogue/DataManager.h"
-#include "Sound/MusicName.h"
 #include "ContentTestSupport.h"
 #include "Engine/Audio/AudioClip.h"
 #include "Records/PathData.h"
 #include "Records/SongData.h"
+#include "Sound/MusicName.h"
 #include "Support/TestSupport.h"
 #include "build/ContentBuilder.h"
 #include "build/ContentSource.h"
