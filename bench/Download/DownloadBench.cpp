@@ -4,8 +4,9 @@
 //     same iteration `curl --parallel` fetches the same files from the same server. Reported:
 //     our wall time (files flushed to storage before their rename, the default), our wall time
 //     without that flush (curl does not flush), curl's, and the ratios to curl's.
-//   Resume500MBFromHalf: a 500 MB file whose temporary file holds the first half; DownloadMgr
-//     resumes it (one range request for the second half), and `curl -C -` resumes the same cut.
+//   Resume500MBFromHalf: a 500 MB file whose temporary file holds the first half (and the server's
+//     validator, as an interrupted download leaves it); DownloadMgr resumes it (one range request
+//     with If-Range for the second half), and `curl -C -` resumes the same cut.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,7 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "BrindleTools/DownloadFileMac.h"
 #include "BrindleTools/DownloadMgr.h"
+#include "BrindleTools/DownloadValidator.h"
 #include "Engine/Core/Log.h"
 #include "server/ContentServer.h"
 
@@ -77,7 +80,7 @@ struct Fixture {
             WriteRandomFile(content + "/" + PartName(i), kParallelSize, static_cast<uint64_t>(i) + 1);
         ContentTools::ContentServer::Options o;
         o.root = content;
-        o.maxConnections = 128;
+        o.server.maxConnections = 128;
         o.chunkSize = 256 * 1024;
         std::string err;
         if (!server.Start(o, &err)) std::fprintf(stderr, "server: %s\n", err.c_str());
@@ -224,6 +227,14 @@ void Resume500MBFromHalf(benchmark::State& state) {
         CutAtHalf(f.content + "/big.bin", save + ".temp");
         CutAtHalf(f.content + "/big.bin", save2 + ".temp");
         CutAtHalf(f.content + "/big.bin", curlOut);
+        // What the interrupted download recorded: the server's validator, without which it would
+        // not trust the half it holds.
+        for (auto* s : {&save, &save2}) {
+            BrindleTools::DownloadValidator v;
+            v.url = f.url("big.bin");
+            v.etag = f.server.Open("/big.bin")->etag;
+            v.Save(BrindleTools::DownloadFileMac::ValidatorPathFor(*s));
+        }
 
         std::vector<DownloadUnit::Ptr> u1{DownloadUnit::Make("big", f.url("big.bin"), save)};
         double t = RunManager(u1, dir, true);

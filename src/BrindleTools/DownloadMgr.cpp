@@ -31,6 +31,7 @@ DownloadMgr::~DownloadMgr() {
         stopping_ = true;
         for (auto& [raw, w] : _runningList) w->http->Cancel();
     }
+    _wake.notify_all();
     // Workers leave at their next look at the queue; their transfers fail at once when cancelled.
     for (;;) {
         std::unique_ptr<Worker> w;
@@ -58,6 +59,20 @@ void DownloadMgr::SetSyncBeforeRename(bool on) {
     syncBeforeRename_ = on;
 }
 
+void DownloadMgr::SetRetryBackoff(const RetryBackoff& backoff) {
+    std::lock_guard<std::mutex> lk(_lock);
+    backoff_ = backoff;
+}
+
+RetryBackoff DownloadMgr::GetRetryBackoff() const {
+    std::lock_guard<std::mutex> lk(_lock);
+    return backoff_;
+}
+
+bool DownloadMgr::DeleteDownloadedFile(const std::string& savePath, std::string* error) {
+    return DownloadFileMac::DeleteFiles(savePath, error);
+}
+
 std::string DownloadMgr::SaveRoot() const {
     std::lock_guard<std::mutex> lk(_lock);
     return saveRoot_.empty() ? Engine::Application::persistentDataPath() : saveRoot_;
@@ -81,7 +96,38 @@ std::shared_ptr<DownloadFileMac> DownloadMgr::FindTaskLocked(const std::string& 
         if (PathKey(t->_downUnit->savePath) == key) return t;
     for (auto& [raw, w] : _runningList)
         if (w->task && PathKey(w->task->_downUnit->savePath) == key) return w->task;
+    for (auto& wt : _waitingList)
+        if (PathKey(wt.task->_downUnit->savePath) == key) return wt.task;
     return nullptr;
+}
+
+void DownloadMgr::PromoteDueLocked(Clock::time_point now) {
+    for (auto it = _waitingList.begin(); it != _waitingList.end();) {
+        if (it->task->AllCancelled()) {
+            it = _waitingList.erase(it);
+        } else if (it->due <= now) {
+            _readyList.push_back(it->task);
+            it = _waitingList.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+int64_t DownloadMgr::NextPauseMsLocked(DownloadFileMac& task) {
+    // An attempt that brought bytes was making headway: the pauses start over.
+    task._failStreak = task._madeProgress ? 1 : task._failStreak + 1;
+    return backoff_.PauseMs(task._failStreak, std::uniform_real_distribution<double>(0.0, 1.0)(rng_));
+}
+
+void DownloadMgr::RequeueFailedLocked(const std::shared_ptr<DownloadFileMac>& task) {
+    int64_t pause = NextPauseMsLocked(*task);
+    if (pause <= 0) {
+        _readyList.push_back(task);
+    } else {
+        _waitingList.push_back({Clock::now() + std::chrono::milliseconds(pause), task});
+        _wake.notify_all();  // a sleeping worker may now have an earlier task to wake for
+    }
 }
 
 bool DownloadMgr::DownloadAsync(const DownloadUnit::Ptr& unit) {
@@ -108,6 +154,7 @@ bool DownloadMgr::DownloadAsync(const DownloadUnit::Ptr& unit) {
     task->syncBeforeRename = syncBeforeRename_;
     _readyList.push_back(task);
     if (!stopping_ && _runningList.size() < static_cast<size_t>(MAX_THREAD_COUNT)) StartWorkerLocked();
+    _wake.notify_one();  // or a worker asleep over waiting units takes it
     return true;
 }
 
@@ -123,11 +170,23 @@ void DownloadMgr::WorkerMain(Worker* w) {
     for (;;) {
         std::shared_ptr<DownloadFileMac> task;
         {
-            std::lock_guard<std::mutex> lk(_lock);
-            if (stopping_ || _readyList.empty()) {
-                w->task.reset();
-                w->ended = true;  // stays registered until the pump sees it
-                return;
+            std::unique_lock<std::mutex> lk(_lock);
+            for (;;) {
+                if (!stopping_) PromoteDueLocked(Clock::now());
+                if (!stopping_ && !_readyList.empty()) break;
+                // Nothing to run now. Stay (asleep, not spinning) only while waiting units outnumber
+                // the workers already asleep for them; otherwise end.
+                if (stopping_ || _waitingList.empty() ||
+                    idleWaiters_ >= static_cast<int>(_waitingList.size())) {
+                    w->task.reset();
+                    w->ended = true;  // stays registered until the pump sees it
+                    return;
+                }
+                Clock::time_point due = _waitingList.front().due;
+                for (auto& wt : _waitingList) due = std::min(due, wt.due);
+                ++idleWaiters_;
+                _wake.wait_until(lk, due);
+                --idleWaiters_;
             }
             task = _readyList.front();
             _readyList.pop_front();
@@ -150,7 +209,7 @@ void DownloadMgr::WorkerMain(Worker* w) {
                     _completeList.push_back(u);
                 }
             } else if (state == DownloadMacState::Error) {
-                _readyList.push_back(task);
+                RequeueFailedLocked(task);
                 int n = task->_tryCount.load();
                 if (n == 3 || n == 10 || n == 100) _errorList.push_back(task);
             } else {
@@ -238,6 +297,7 @@ void DownloadMgr::Update() {
                 }
             }
         }
+        if (!stopping_) PromoteDueLocked(Clock::now());
         if (!stopping_ && !_readyList.empty() &&
             _runningList.size() < static_cast<size_t>(MAX_THREAD_COUNT) && CheckNetworkActive())
             StartWorkerLocked();
@@ -255,14 +315,17 @@ void DownloadMgr::ClearAllDownloads() {
     for (auto& [raw, w] : _runningList)
         if (w->task) cancel(w->task);
     for (auto& t : _errorList) cancel(t);
+    for (auto& wt : _waitingList) cancel(wt.task);
     for (auto& u : _completeList) u->isDelete = true;
     for (auto& [u, why] : _refusedList) u->isDelete = true;
+    _wake.notify_all();  // sleeping workers drop the cancelled units and end
 }
 
 void DownloadMgr::DeleteDownload(const DownloadUnit::Ptr& unit) {
     if (!unit) return;
     std::lock_guard<std::mutex> lk(_lock);
     unit->isDelete = true;
+    _wake.notify_all();
 }
 
 bool DownloadMgr::DownloadSync(const DownloadUnit::Ptr& unit) {
@@ -290,6 +353,14 @@ bool DownloadMgr::DownloadSync(const DownloadUnit::Ptr& unit) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             task.Run(http);
             if (task._state == DownloadMacState::Complete) return true;
+            if (attempt == 2) break;
+            int64_t pause;
+            {
+                std::lock_guard<std::mutex> lk(_lock);
+                pause = NextPauseMsLocked(task);
+            }
+            // The caller asked to wait for the outcome: the pause is spent on its thread.
+            if (pause > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
         }
         Log::Warning(kLog, "DownloadSync failed ", task.Describe(), ": ", task._error.get());
         return false;
@@ -318,6 +389,11 @@ int DownloadMgr::EndedThreadCount() const {
 size_t DownloadMgr::QueuedCount() const {
     std::lock_guard<std::mutex> lk(_lock);
     return _readyList.size();
+}
+
+size_t DownloadMgr::WaitingCount() const {
+    std::lock_guard<std::mutex> lk(_lock);
+    return _waitingList.size();
 }
 
 }  // namespace BrindleTools

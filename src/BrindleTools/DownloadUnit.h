@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "BrindleTools/Multicast.h"
@@ -23,6 +24,15 @@ struct DownloadUnit {
     Multicast<const Ptr&, const std::string&> errorFun;   // (unit, message)
     Multicast<const Ptr&, int64_t, int64_t> progressFun;  // (unit, curSize, allSize); allSize 0: unknown
     Multicast<const Ptr&> completeFun;                    // (unit)
+
+    // The share of the file a progress report stands for, in [0, 1]; none while the length is not
+    // known (allSize 0), so that a progress bar never shows NaN or infinity.
+    static std::optional<float> ProgressFraction(int64_t curSize, int64_t allSize) {
+        if (allSize <= 0) return std::nullopt;
+        if (curSize <= 0) return 0.0f;
+        if (curSize >= allSize) return 1.0f;
+        return static_cast<float>(static_cast<double>(curSize) / static_cast<double>(allSize));
+    }
 
     static Ptr Make(std::string name, std::string downUrl, std::string savePath) {
         auto u = std::make_shared<DownloadUnit>();

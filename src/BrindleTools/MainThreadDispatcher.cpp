@@ -10,11 +10,14 @@
 
 namespace BrindleTools {
 namespace {
+// A failing action ends itself only: the rest of the frame's actions still run, whatever it threw.
 void RunGuarded(const std::function<void()>& a) {
     try {
         a();
     } catch (const std::exception& e) {
         Engine::Log::Error("Dispatcher", "queued action failed: ", e.what());
+    } catch (...) {
+        Engine::Log::Error("Dispatcher", "queued action failed with a non-standard exception");
     }
 }
 // Game time as the worker threads may read it: the last frame's clock.

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "BrindleTools/AESUtils.h"
+#include "BrindleTools/DownloadMgr.h"
 #include "Catalogue/LevelFiles.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
@@ -46,6 +47,15 @@ void DataManager::LoadResourDataDecrypt(const std::string& fileName, const JsonA
     ReadEncryptedElements(text, action);
 }
 
+namespace {
+// With its temporary file: half a copy of a damaged file must not be resumed either.
+void DeleteDamaged(const std::string& path) {
+    std::string why;
+    if (!BrindleTools::DownloadMgr::DeleteDownloadedFile(path, &why))
+        Engine::Log::Error(kLog, "could not delete ", path, ": ", why);
+}
+}  // namespace
+
 bool DataManager::LoadDecryptDataFromPath(const std::string& filePatch, const JsonAction& action) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -66,14 +76,12 @@ bool DataManager::LoadDecryptDataFromPath(const std::string& filePatch, const Js
     } catch (const std::exception& e) {
         if (exists) {
             Engine::Log::Error(kLog, "damaged data file ", filePatch, ": ", e.what(), "; deleting it");
-            fs::remove(filePatch, ec);
-            if (ec) Engine::Log::Error(kLog, "could not delete ", filePatch, ": ", ec.message());
+            DeleteDamaged(filePatch);
         }
     } catch (...) {
         if (exists) {
             Engine::Log::Error(kLog, "damaged data file ", filePatch, ": unknown error; deleting it");
-            fs::remove(filePatch, ec);
-            if (ec) Engine::Log::Error(kLog, "could not delete ", filePatch, ": ", ec.message());
+            DeleteDamaged(filePatch);
         }
     }
     return false;

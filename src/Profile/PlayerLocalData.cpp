@@ -15,18 +15,22 @@ using Engine::PlayerPrefs;
 
 void PlayerLocalData::InitData() {
     if (IsFirstEnterGame()) {
-        SetFirstEnterGame();
-        SetThemeUnlock(GameConfig::deThemeID, 1);
-        SetThemeUnlock(GameConfig::deBallThemeID, 1);
-        SetCoin(GameConfig::defaultCoin);
-        SetSensitivity(GameConfig::deSensitivity);
-        SetVibration(GameConfig::deVibration);
-        SetPlayerStar(0);
-        SetBgmVolume(GameConfig::deBgmVolume);
-        SetSoundsVolume(GameConfig::deSoundsVolume);
-        SetIsFirstPlay(true);
-        SetTrialThemeNum(0);
-        SetPlayerFinishBoxCount(0);
+        // One commit, the mark last: a launch killed half-way leaves no mark and no half profile,
+        // so the next launch starts over.
+        PlayerPrefs::Batch([] {
+            SetThemeUnlock(GameConfig::deThemeID, 1);
+            SetThemeUnlock(GameConfig::deBallThemeID, 1);
+            SetCoin(GameConfig::defaultCoin);
+            SetSensitivity(GameConfig::deSensitivity);
+            SetVibration(GameConfig::deVibration);
+            SetPlayerStar(0);
+            SetBgmVolume(GameConfig::deBgmVolume);
+            SetSoundsVolume(GameConfig::deSoundsVolume);
+            SetIsFirstPlay(true);
+            SetTrialThemeNum(0);
+            SetPlayerFinishBoxCount(0);
+            SetFirstEnterGame();
+        });
         // Chest progress of a fresh profile lives in memory only.
         playerFinishSongCount_ = 0;
         return;

@@ -4,8 +4,9 @@ pkg_check_modules(AUBIO REQUIRED IMPORTED_TARGET aubio)
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/synth ${CMAKE_CURRENT_BINARY_DIR}/synth)
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/charts ${CMAKE_CURRENT_BINARY_DIR}/charts)
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/build ${CMAKE_CURRENT_BINARY_DIR}/build)
+add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/import ${CMAKE_CURRENT_BINARY_DIR}/import)
 
-target_link_libraries(rhythmora-content PRIVATE content_build)
+target_link_libraries(rhythmora-content PRIVATE content_build content_import)
 set(RHYTHMORA_CONTENT_SERVER_DIR ${CMAKE_BINARY_DIR}/content-server CACHE INTERNAL "content server folder")
 set(RHYTHMORA_CONTENT_CACHE_DIR ${CMAKE_BINARY_DIR}/content-cache CACHE INTERNAL "rendered music kept between builds")
 target_compile_definitions(rhythmora-content PRIVATE
@@ -32,3 +33,5 @@ add_custom_command(OUTPUT ${_content_stamp}
   COMMENT "Building the game's content: songs, charts, covers, previews, lists, sounds"
   VERBATIM)
 add_custom_target(rhythmora_content ALL DEPENDS ${_content_stamp})
+
+include(${CMAKE_CURRENT_LIST_DIR}/promo/Promo.cmake)

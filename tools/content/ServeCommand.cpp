@@ -50,14 +50,22 @@ const char* ServeCommand::Usage() {
         ContentAddress::kDefaultHost +
         ")\n"
         "  --port-file PATH    write the port number to PATH once listening\n"
+        "  --access-log        print a line for every request answered\n"
+        "limits (each client address, and the server):\n"
+        "  --max-connections N         open connections in all (default 256)\n"
+        "  --max-per-client N          open connections from one address (default 48)\n"
+        "  --header-timeout-ms T       time for a whole request head (default 10000)\n"
+        "  --idle-timeout-ms T         silence allowed between requests (default 5000)\n"
         "faults, for tests:\n"
         "  --drop-prob P       close the connection partway through a body with probability P\n"
         "  --drop-after K      ...after K bytes of it (default: a random point inside the body)\n"
+        "  --drop-reset        ...with a reset, as a broken network would, instead of a close\n"
         "  --error-prob Q      answer 500 with probability Q\n"
         "  --ignore-ranges     answer range requests with 200 and the whole file\n"
         "  --delay-ms D        pause D ms after each chunk of a body\n"
         "  --chunk N           bytes per chunk (default 16384)\n"
-        "  --no-length         send no Content-Length; bodies end with the connection\n"
+        "  --no-length         send bodies chunked, without a Content-Length\n"
+        "  --close-delimited   with --no-length: bodies end with the connection instead\n"
         "  --seed S            seed of the fault dice (default: random)\n"
         "bounds:\n"
         "  --max-seconds T     stop after T seconds\n"
@@ -67,7 +75,8 @@ const char* ServeCommand::Usage() {
 
 int ServeCommand::Run(const std::vector<std::string>& args) {
     ContentServer::Options o;
-    o.port = ContentAddress::kDefaultPort;
+    o.server.port = ContentAddress::kDefaultPort;
+    bool accessLog = false;
     std::string portFile;
     double maxSeconds = 0;
     long long maxRequests = 0;
@@ -91,10 +100,22 @@ int ServeCommand::Run(const std::vector<std::string>& args) {
             return 0;
         } else if (a == "--port") {
             if (!value(v) || !ParseInt(v, n) || n < 0 || n > 65535) return bad("--port needs 0..65535");
-            o.port = static_cast<int>(n);
+            o.server.port = static_cast<int>(n);
         } else if (a == "--bind") {
             if (!value(v)) return bad("--bind needs an address");
-            o.bind = v;
+            o.server.bind = v;
+        } else if (a == "--access-log") {
+            accessLog = true;
+        } else if (a == "--max-connections" || a == "--max-per-client") {
+            if (!value(v) || !ParseInt(v, n) || n < 1 || n > 100000) return bad(a + " needs 1..100000");
+            (a == "--max-connections" ? o.server.maxConnections : o.server.maxConnectionsPerClient) =
+                static_cast<int>(n);
+        } else if (a == "--header-timeout-ms" || a == "--idle-timeout-ms") {
+            if (!value(v) || !ParseInt(v, n) || n < 1 || n > 3600000) return bad(a + " needs 1..3600000");
+            (a == "--header-timeout-ms" ? o.server.headerTimeoutMs : o.server.idleTimeoutMs) =
+                static_cast<int>(n);
+        } else if (a == "--drop-reset") {
+            o.dropReset = true;
         } else if (a == "--port-file") {
             if (!value(portFile)) return bad("--port-file needs a path");
         } else if (a == "--drop-prob") {
@@ -117,6 +138,8 @@ int ServeCommand::Run(const std::vector<std::string>& args) {
             o.chunkSize = static_cast<size_t>(n);
         } else if (a == "--no-length") {
             o.sendContentLength = false;
+        } else if (a == "--close-delimited") {
+            o.closeDelimited = true;
         } else if (a == "--seed") {
             if (!value(v) || !ParseInt(v, n)) return bad("--seed needs a number");
             o.seed = static_cast<uint64_t>(n);
@@ -136,6 +159,13 @@ int ServeCommand::Run(const std::vector<std::string>& args) {
     }
     if (dir.empty()) return bad("no folder given");
     o.root = dir;
+    if (o.closeDelimited && o.sendContentLength) return bad("--close-delimited goes with --no-length");
+    if (accessLog)
+        o.server.accessLog = [](const ServerTools::AccessEntry& e) {
+            std::printf("%s %s %s %d %lld %.1fms\n", e.peer.c_str(), e.method.c_str(), e.target.c_str(),
+                        e.status, static_cast<long long>(e.bodyBytes), e.ms);
+            std::fflush(stdout);
+        };
 
     ContentServer server;
     std::string error;

@@ -13,6 +13,7 @@
 #include "charts/ScoreEvents.h"
 #include "synth/Arranger.h"
 #include "synth/Mp3Writer.h"
+#include "synth/MusicTheory.h"
 #include "synth/SongRenderer.h"
 
 namespace ContentTools {
@@ -108,7 +109,7 @@ int SynthCommand::Run(const std::vector<std::string>& argv) {
     static const char* const kKeys[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
     std::printf("%s: %s, %.1f BPM, %s %s, %.1f s, peak %.2f dBFS\n", recipe.title.c_str(),
                 StyleProfile::For(recipe.style).name, recipe.bpm, kKeys[score.key],
-                score.minor ? "minor" : "major", audio.seconds(),
+                MusicTheory::ModeName(score.mode), audio.seconds(),
                 20.0 * std::log10(std::max(1e-9f, audio.Peak())));
     std::printf("form:");
     for (const auto& s : score.sections) std::printf(" %s %d", SectionKindName(s.kind), s.bars);

@@ -8,6 +8,8 @@
 #include "DecryptCommand.h"
 #include "EncryptCommand.h"
 #include "ImportCommand.h"
+#include "PromoCommand.h"
+#include "ReportCommand.h"
 #include "ServeCommand.h"
 #include "SynthCommand.h"
 
@@ -32,8 +34,12 @@ const Subcommand kSubcommands[] = {
      &ContentTools::SynthCommand::Usage},
     {"build", "build the app package and content server folders", &ContentTools::BuildCommand::Run,
      &ContentTools::BuildCommand::Usage},
-    {"import", "make a level of your own MP3", &ContentTools::ImportCommand::Run,
+    {"import", "make a level of your own MP3 or WAV", &ContentTools::ImportCommand::Run,
      &ContentTools::ImportCommand::Usage},
+    {"report", "the catalogue's songs and variety figures as a table", &ContentTools::ReportCommand::Run,
+     &ContentTools::ReportCommand::Usage},
+    {"promo", "build the promotional video and the promotion server folder", &ContentTools::PromoCommand::Run,
+     &ContentTools::PromoCommand::Usage},
 };
 
 void PrintHelp(FILE* to) {

@@ -1,71 +1,88 @@
 #include "server/ContentServer.h"
 
-#include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+
+#include "server/ByteRange.h"
 
 namespace ContentTools {
-namespace fs = std::filesystem;
+using ServerTools::ByteRange;
+using ServerTools::FileHandle;
 
 namespace {
-struct ByteRange {
-    bool present = false;  // a single, well-formed range was asked for
-    bool suffix = false;   // "bytes=-n": the last n bytes
-    int64_t first = 0;
-    int64_t last = -1;  // -1: to the end
-};
-
-bool ParseNumber(const std::string& s, int64_t& out) {
-    if (s.empty() || s.size() > 18) return false;
-    out = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        out = out * 10 + (c - '0');
-    }
-    return true;
+std::string Hex(uint64_t v) {
+    char b[20];
+    std::snprintf(b, sizeof b, "%llx", static_cast<unsigned long long>(v));
+    return b;
 }
 
-// Anything but one plain "bytes=" range is answered with the whole file, as servers may.
-ByteRange ParseRange(const std::string& header) {
-    ByteRange r;
-    if (header.rfind("bytes=", 0) != 0) return r;
-    std::string set = header.substr(6);
-    if (set.find(',') != std::string::npos) return r;
-    size_t dash = set.find('-');
-    if (dash == std::string::npos) return r;
-    std::string a = set.substr(0, dash), b = set.substr(dash + 1);
-    int64_t x = 0, y = 0;
-    if (a.empty()) {
-        if (!ParseNumber(b, y) || y == 0) return r;
-        r.suffix = true;
-        r.first = y;
-    } else {
-        if (!ParseNumber(a, x)) return r;
-        r.first = x;
-        if (!b.empty()) {
-            if (!ParseNumber(b, y) || y < x) return r;
-            r.last = y;
-        }
+// The relative path inside the folder a request path names: "." and empty parts dropped; none
+// for "..", a NUL or a backslash.
+std::optional<std::string> RelativePath(const std::string& requestPath) {
+    if (requestPath.empty() || requestPath[0] != '/') return std::nullopt;
+    if (requestPath.find('\0') != std::string::npos || requestPath.find('\\') != std::string::npos)
+        return std::nullopt;
+    std::string rel;
+    size_t pos = 1;
+    while (pos <= requestPath.size()) {
+        size_t e = requestPath.find('/', pos);
+        if (e == std::string::npos) e = requestPath.size();
+        std::string seg = requestPath.substr(pos, e - pos);
+        pos = e + 1;
+        if (seg.empty() || seg == ".") continue;
+        if (seg == "..") return std::nullopt;
+        if (!rel.empty()) rel += '/';
+        rel += seg;
     }
-    r.present = true;
-    return r;
+    if (rel.empty()) return std::nullopt;
+    return rel;
+}
+
+// If-Range holds a validator of the file as the client last saw it: only an exact match with the
+// current strong ETag or date lets the range through; anything else gets the whole new file.
+bool IfRangeMatches(const std::string& ifRange, const ContentServer::ServedFile& f) {
+    if (ifRange.rfind("W/", 0) == 0) return false;
+    return ifRange == f.etag || ifRange == f.lastModified;
 }
 }  // namespace
 
-bool ContentServer::Start(const Options& options, std::string* error) {
+std::string ContentServer::HttpDate(int64_t unixSeconds) {
+    static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::time_t t = static_cast<std::time_t>(unixSeconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char b[40];
+    std::snprintf(b, sizeof b, "%s, %02d %s %04d %02d:%02d:%02d GMT", days[tm.tm_wday], tm.tm_mday,
+                  months[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return b;
+}
+
+bool ContentServer::OpenFolder(const Options& options, std::string* error) {
     options_ = options;
-    std::error_code ec;
-    fs::path root = fs::canonical(options.root, ec);
-    if (ec || !fs::is_directory(root)) {
-        if (error) *error = "content folder not found: " + options.root;
+    std::string why;
+    if (!root_.Open(options.root, options.resolver, &why)) {
+        if (error) *error = "content folder not found: " + options.root + " (" + why + ")";
         return false;
     }
-    canonicalRoot_ = root.string();
     rng_.seed(options.seed ? options.seed : std::random_device{}());
-    HttpServer::Options so;
-    so.bind = options.bind;
-    so.port = options.port;
-    so.maxConnections = options.maxConnections;
-    return server_.Start([this](const HttpRequest& q, HttpResponse& r) { Handle(q, r, true); }, so, error);
+    return true;
+}
+
+bool ContentServer::Start(const Options& options, std::string* error) {
+    if (!OpenFolder(options, error)) return false;
+    return server_.Start([this](const HttpRequest& q, HttpResponse& r) { Handle(q, r, true); },
+                         options.server, error);
+}
+
+bool ContentServer::Prepare(const Options& options, std::string* error) {
+    if (!OpenFolder(options, error)) return false;
+    server_.Prepare([this](const HttpRequest& q, HttpResponse& r) { Handle(q, r, true); }, options.server);
+    return true;
 }
 
 void ContentServer::SetObserver(Observer o) {
@@ -85,7 +102,10 @@ int64_t ContentServer::RollBelow(int64_t n) {
 }
 
 std::string ContentServer::ContentType(const std::string& path) {
-    std::string ext = fs::path(path).extension().string();
+    size_t dot = path.rfind('.');
+    size_t slash = path.rfind('/');
+    std::string ext =
+        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot);
     for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == ".json") return "application/json";
     if (ext == ".mp3") return "audio/mpeg";
@@ -98,31 +118,22 @@ std::string ContentServer::ContentType(const std::string& path) {
     return "application/octet-stream";
 }
 
-std::string ContentServer::Resolve(const std::string& requestPath) const {
-    if (requestPath.empty() || requestPath[0] != '/') return {};
-    if (requestPath.find('\0') != std::string::npos || requestPath.find('\\') != std::string::npos) return {};
-    fs::path rel;
-    size_t pos = 1;
-    while (pos <= requestPath.size()) {
-        size_t e = requestPath.find('/', pos);
-        if (e == std::string::npos) e = requestPath.size();
-        std::string seg = requestPath.substr(pos, e - pos);
-        pos = e + 1;
-        if (seg.empty() || seg == ".") continue;
-        if (seg == "..") return {};
-        rel /= seg;
-    }
-    if (rel.empty()) return {};
-    std::error_code ec;
-    fs::path full = fs::weakly_canonical(fs::path(canonicalRoot_) / rel, ec);
-    if (ec) return {};
-    std::string s = full.string();
-    // Symbolic links inside the folder must not lead out of it either.
-    if (s.size() <= canonicalRoot_.size() || s.compare(0, canonicalRoot_.size(), canonicalRoot_) != 0 ||
-        s[canonicalRoot_.size()] != '/')
-        return {};
-    if (!fs::is_regular_file(full, ec)) return {};
-    return s;
+std::optional<ContentServer::ServedFile> ContentServer::Open(const std::string& requestPath) const {
+    auto rel = RelativePath(requestPath);
+    if (!rel) return std::nullopt;
+    FileHandle fh = root_.OpenFile(*rel);
+    if (!fh.valid()) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fh.fd(), &st) != 0) return std::nullopt;
+    ServedFile f;
+    f.size = static_cast<int64_t>(st.st_size);
+    const uint64_t mtimeNs =
+        static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000ull + static_cast<uint64_t>(st.st_mtim.tv_nsec);
+    f.etag = "\"" + Hex(static_cast<uint64_t>(st.st_ino)) + "-" + Hex(static_cast<uint64_t>(st.st_size)) +
+             "-" + Hex(mtimeNs) + "\"";
+    f.lastModified = HttpDate(static_cast<int64_t>(st.st_mtim.tv_sec));
+    f.handle = std::make_shared<FileHandle>(std::move(fh));
+    return f;
 }
 
 void ContentServer::Handle(const HttpRequest& req, HttpResponse& resp, bool faults) {
@@ -132,6 +143,11 @@ void ContentServer::Handle(const HttpRequest& req, HttpResponse& resp, bool faul
     }
     resp.chunkSize = options_.chunkSize;
     resp.delayPerChunkMs = faults ? options_.delayPerChunkMs : 0;
+    if (req.target.empty() || req.target[0] != '/') {
+        resp.status = 400;
+        resp.body = "bad request\n";
+        return;
+    }
     if (req.method != "GET" && req.method != "HEAD") {
         resp.status = 405;
         resp.headers.emplace_back("Allow", "GET, HEAD");
@@ -143,49 +159,46 @@ void ContentServer::Handle(const HttpRequest& req, HttpResponse& resp, bool faul
         resp.body = "injected error\n";
         return;
     }
-    std::string file = Resolve(req.path);
-    if (file.empty()) {
+    auto file = Open(req.path);
+    if (!file) {
         resp.status = 404;
         resp.body = "not found\n";
         return;
     }
-    std::error_code ec;
-    int64_t size = static_cast<int64_t>(fs::file_size(file, ec));
-    if (ec) {
-        resp.status = 404;
-        resp.body = "not found\n";
-        return;
-    }
-    resp.headers.emplace_back("Content-Type", ContentType(file));
-    if (!options_.ignoreRanges) resp.headers.emplace_back("Accept-Ranges", "bytes");
-    resp.filePath = file;
+    const int64_t size = file->size;
+    resp.headers.emplace_back("Content-Type", ContentType(req.path));
+    resp.headers.emplace_back("Accept-Ranges", options_.ignoreRanges ? "none" : "bytes");
+    resp.headers.emplace_back("ETag", file->etag);
+    resp.headers.emplace_back("Last-Modified", file->lastModified);
+    resp.file = file->handle;
     resp.fileOffset = 0;
     resp.fileLength = size;
     resp.sendContentLength = options_.sendContentLength;
+    resp.chunked = !options_.sendContentLength && !options_.closeDelimited;
 
     ByteRange range;
-    std::string rangeHeader = req.Header("Range");
-    if (!options_.ignoreRanges && !rangeHeader.empty()) range = ParseRange(rangeHeader);
-    if (range.present) {
-        int64_t first = range.first, last = range.last;
-        if (range.suffix) {
-            first = range.first >= size ? 0 : size - range.first;
-            last = size - 1;
-        }
-        if (first >= size || size == 0) {
-            resp.status = 416;
-            resp.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
-            resp.filePath.clear();
-            resp.fileLength = 0;
-            resp.sendContentLength = true;
-            return;
-        }
-        if (last < 0 || last >= size) last = size - 1;
+    // Two Range headers make no sense together: both are ignored.
+    if (!options_.ignoreRanges && req.HeaderCount("Range") == 1) {
+        range = ByteRange::Parse(req.Header("Range"), size);
+        std::string ifRange = req.Header("If-Range");
+        if (!ifRange.empty() && !IfRangeMatches(ifRange, *file)) range = ByteRange{};
+    }
+    if (range.kind == ByteRange::Kind::Unsatisfiable) {
+        resp.status = 416;
+        resp.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+        resp.file.reset();
+        resp.fileLength = 0;
+        resp.sendContentLength = true;
+        resp.chunked = false;
+        return;
+    }
+    if (range.kind == ByteRange::Kind::Satisfiable) {
         resp.status = 206;
-        resp.fileOffset = first;
-        resp.fileLength = last - first + 1;
-        resp.headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" +
-                                                       std::to_string(last) + "/" + std::to_string(size));
+        resp.fileOffset = range.first;
+        resp.fileLength = range.length();
+        resp.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                                       std::to_string(range.last) + "/" +
+                                                       std::to_string(size));
     } else {
         resp.status = 200;
     }
@@ -195,6 +208,7 @@ void ContentServer::Handle(const HttpRequest& req, HttpResponse& resp, bool faul
         if (at < resp.fileLength) {
             ++drops_;
             resp.dropAfter = at;
+            resp.dropAbortive = options_.dropReset;
         }
     }
 }

@@ -2,64 +2,58 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <list>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
-#include <utility>
-#include <vector>
 
-namespace ContentTools {
+#include "server/HttpRequest.h"
+#include "server/HttpResponse.h"
+#include "server/Transport.h"
 
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
+namespace ServerTools {
 
-struct HttpRequest {
+class ConnectionServer;
+
+// One answered request, for an access log.
+struct AccessEntry {
+    std::string peer;
     std::string method;
-    std::string target;  // as sent: path and query
-    std::string path;    // percent-decoded path without the query
-    std::string query;
-    std::string version;  // "HTTP/1.1"
-    HeaderList headers;
-    std::string body;
-    std::string Header(const std::string& name) const;  // case-insensitive; empty when absent
+    std::string target;
+    int status = 0;
+    int64_t bodyBytes = 0;  // as announced; -1 when the body ends with the connection
+    double ms = 0;          // from the end of the head to the end of the answer
 };
 
-// What a handler answers. The body comes from memory or from a slice of a file; the server streams it
-// in chunks and can be told to misbehave (stop early, dawdle) for fault tests.
-struct HttpResponse {
-    int status = 200;
-    std::string reason;  // empty: the standard phrase
-    HeaderList headers;
-    std::string body;
-    std::string filePath;  // when set, the body is bytes [fileOffset, fileOffset + fileLength) of it
-    int64_t fileOffset = 0;
-    int64_t fileLength = 0;
-    bool sendContentLength = true;  // false: the body ends when the connection closes
-    int64_t dropAfter = -1;         // 0 or more: close the connection after this many body bytes
-    int delayPerChunkMs = 0;
-    size_t chunkSize = 16384;
-    bool close = false;  // close the connection after this answer
-
-    int64_t BodyLength() const { return filePath.empty() ? static_cast<int64_t>(body.size()) : fileLength; }
-};
-
-// A small HTTP/1.1 server on a loopback address: one thread per connection (bounded), keep-alive,
-// bounded header sizes, request counts and idle times. Handlers run on connection threads.
+// The HTTP/1.1 server our reference servers share (content server, account server), on
+// cpp-httplib: it binds loopback addresses only, listens on a free port when asked for port 0,
+// runs each connection on its own thread, and keeps every client within its limits: a deadline
+// for a whole request head, an idle keep-alive time-out, a cap on connections per client address
+// and in all. Heads are checked before the library reads them (see RequestHead). Handlers run on
+// connection threads and see every method, HEAD included.
 class HttpServer {
 public:
     using Handler = std::function<void(const HttpRequest&, HttpResponse&)>;
+    using AccessLog = std::function<void(const AccessEntry&)>;
 
     struct Options {
         std::string bind = "127.0.0.1";
         int port = 0;  // 0: any free port
-        int maxConnections = 64;
-        int idleTimeoutMs = 5000;
+        int maxConnections = 256;
+        int maxConnectionsPerClient =
+            48;                       // a game runs 20 downloads at once, each briefly on two connections
+        int headerTimeoutMs = 10000;  // the whole head, from its first byte
+        int idleTimeoutMs = 5000;     // waiting for a request on an open connection
+        int readTimeoutMs = 5000;     // longest silence inside a request body
+        int bodyTimeoutMs = 30000;    // a whole request body
+        int writeTimeoutMs = 10000;   // longest wait to send
         int maxRequestsPerConnection = 100000;
         size_t maxHeaderBytes = 16384;
+        size_t maxTargetBytes = 4096;
         size_t maxBodyBytes = 1 << 20;
+        AccessLog accessLog;
     };
 
-    HttpServer() = default;
+    HttpServer();
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -69,41 +63,33 @@ public:
     void Stop();
     bool running() const { return running_.load(); }
 
+    // Sets the server up without listening: Serve then runs connections the caller brings.
+    void Prepare(Handler handler, const Options& options);
+    // Runs one connection to its end on the calling thread, as an accepted one would be.
+    void Serve(Transport& transport);
+
     int port() const { return port_; }
     std::string baseUrl() const;
 
     // Counters for tests and benchmarks.
-    int64_t requestCount() const { return requests_.load(); }
-    int activeRequests() const { return activeRequests_.load(); }
-    int maxActiveRequests() const { return maxActiveRequests_.load(); }
+    int64_t requestCount() const;
+    int activeRequests() const;
+    int maxActiveRequests() const;
     void ResetCounters();
+    int openConnections() const;
+    int64_t refusedConnections() const;  // over a connection limit
+    int64_t headerTimeouts() const;      // heads not complete in time
+    int64_t idleCloses() const;          // keep-alive connections closed for silence
+    int64_t badRequests() const;         // heads refused before the library saw them
 
     static bool IsLoopbackAddress(const std::string& address);
-    static std::string StatusPhrase(int status);
 
 private:
-    struct Connection {
-        int fd = -1;
-        std::thread thread;
-        std::atomic<bool> done{false};
-    };
-    void AcceptLoop();
-    void Serve(Connection& c);
-    bool ReadRequest(int fd, std::string& buffer, HttpRequest& req, bool& bad);
-    bool WriteResponse(int fd, const HttpRequest& req, HttpResponse& resp);
-    void ReapConnections(bool all);
-
-    Handler handler_;
+    std::unique_ptr<ConnectionServer> server_;
     Options options_;
-    int listenFd_ = -1;
-    int port_ = 0;
+    std::thread listenThread_;
     std::atomic<bool> running_{false};
-    std::thread acceptThread_;
-    std::mutex connMutex_;
-    std::list<Connection> connections_;
-    std::atomic<int64_t> requests_{0};
-    std::atomic<int> activeRequests_{0};
-    std::atomic<int> maxActiveRequests_{0};
+    int port_ = 0;
 };
 
-}  // namespace ContentTools
+}  // namespace ServerTools

@@ -126,10 +126,42 @@ std::shared_ptr<AudioClip> AudioClip::FromSource(std::shared_ptr<const ByteSourc
     return c;
 }
 
+std::shared_ptr<AudioClip> AudioClip::FromDecoder(const std::string& name, DecoderFactory open) {
+    std::unique_ptr<AudioDecoder> probe = open ? open() : nullptr;
+    if (!probe) {
+        Log::Warning("Audio", "'", name, "': no decoder for its sound");
+        return nullptr;
+    }
+    if (probe->channels() < 1 || probe->channels() > AudioDecoder::kMaxChannels ||
+        probe->frequency() < AudioDecoder::kMinFrequency ||
+        probe->frequency() > AudioDecoder::kMaxFrequency || probe->lengthFrames() <= 0) {
+        Log::Warning("Audio", "'", name, "': unusable sound (", probe->channels(), " channels, ",
+                     probe->frequency(), " Hz, ", probe->lengthFrames(), " frames)");
+        return nullptr;
+    }
+    std::shared_ptr<AudioClip> c(new AudioClip());
+    c->name_ = name;
+    c->channels_ = probe->channels();
+    c->frequency_ = probe->frequency();
+    c->samples_ = probe->lengthFrames();
+    c->loadType_ = AudioClipLoadType::Streaming;
+    c->openDecoder_ = std::move(open);
+    return c;
+}
+
+std::unique_ptr<AudioDecoder> AudioClip::OpenDecoder(std::string* error) const {
+    if (openDecoder_) {
+        auto d = openDecoder_();
+        if (!d) *error = "the decoder could not be made again";
+        return d;
+    }
+    return AudioDecoder::Open(source_, error);
+}
+
 std::unique_ptr<AudioStream> AudioClip::OpenStream() const {
-    if (loadType_ != AudioClipLoadType::Streaming || !source_) return nullptr;
+    if (loadType_ != AudioClipLoadType::Streaming || (!source_ && !openDecoder_)) return nullptr;
     std::string error;
-    auto decoder = AudioDecoder::Open(source_, &error);
+    auto decoder = OpenDecoder(&error);
     if (!decoder) {
         // The bytes decoded when the clip was made; this only happens if the file vanished from disk.
         Log::Warning("Audio", "cannot reopen '", name_, "': ", error);
@@ -153,7 +185,7 @@ bool AudioClip::GetData(std::span<float> out, int64_t offsetSamples) const {
         return true;
     }
     std::string error;
-    auto decoder = AudioDecoder::Open(source_, &error);
+    auto decoder = OpenDecoder(&error);
     if (!decoder || !decoder->Seek(offsetSamples)) return false;
     int64_t i = 0, pos = offsetSamples;
     while (i < frames) {

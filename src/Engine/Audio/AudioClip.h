@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -38,6 +39,11 @@ public:
     // From PCM in memory (interleaved, -1..1); null when the shape is wrong.
     static std::shared_ptr<AudioClip> Create(const std::string& name, std::vector<float> interleaved,
                                              int channels, int frequency);
+    // A streaming clip whose PCM comes from decoders the caller makes (a video's sound track):
+    // `open` gives a fresh decoder for every playback; the first one it gives fixes the clip's
+    // shape. Null when `open` gives nothing or the shape is out of range.
+    using DecoderFactory = std::function<std::unique_ptr<AudioDecoder>()>;
+    static std::shared_ptr<AudioClip> FromDecoder(const std::string& name, DecoderFactory open);
     // Lets Resources::Load<AudioClip> find clips; safe to call more than once.
     static void RegisterResourceLoader();
 
@@ -72,7 +78,10 @@ private:
     int64_t samples_ = 0;
     AudioClipLoadType loadType_ = AudioClipLoadType::DecompressOnLoad;
     std::vector<float> pcm_;
+    std::unique_ptr<AudioDecoder> OpenDecoder(std::string* error) const;
+
     std::shared_ptr<const ByteSource> source_;
+    DecoderFactory openDecoder_;
 };
 
 }  // namespace Engine

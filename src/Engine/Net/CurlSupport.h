@@ -19,8 +19,12 @@ public:
     static void GlobalInit();
 
     // Applies the settings every handle gets: TLS peer and host verification (never switched off),
-    // http/https only (redirects too), a bounded redirect chain, no signals.
-    static void ApplySecureDefaults(CURL* easy);
+    // http/https only, a bounded redirect chain, no signals. A redirect never leaves https: from an
+    // https address only https redirects are followed.
+    static void ApplySecureDefaults(CURL* easy, const std::string& url);
+
+    // Whether the address's scheme is https (in any case).
+    static bool IsHttps(const std::string& url);
 
     // An extra CA file to trust besides the system store (a self-hosted content server); empty for
     // none. Certificates are verified either way.

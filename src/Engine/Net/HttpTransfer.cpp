@@ -57,9 +57,15 @@ struct Context {
     HeaderList pending;  // headers of the response being received
     bool headersDone = false;
     bool stopped = false;
-    bool failed = false;  // answered badly (a body before any headers)
+    bool failed = false;  // answered badly (a body before any headers, a length that cannot be trusted)
+    std::string failure;
     Clock::time_point lastData;
 };
+
+// The body's length by the Content-Length headers: -1 when there is none; false when they cannot
+// be trusted (not a plain number, or several that disagree): libcurl would take the last one and
+// read "5abc" as 5, so a reply could deliver a different body than its headers claim.
+bool BodyLength(const HeaderList& headers, int64_t& length, std::string& why);
 
 int64_t ParseLength(const std::string& v) {
     if (v.empty()) return -1;
@@ -70,6 +76,24 @@ int64_t ParseLength(const std::string& v) {
         n = n * 10 + (c - '0');
     }
     return n;
+}
+
+bool BodyLength(const HeaderList& headers, int64_t& length, std::string& why) {
+    length = -1;
+    for (auto& [name, value] : headers) {
+        if (!CurlSupport::EqualsIgnoreCase(name, "Content-Length")) continue;
+        int64_t v = ParseLength(value);
+        if (v < 0) {
+            why = "malformed Content-Length \"" + value + "\"";
+            return false;
+        }
+        if (length >= 0 && v != length) {
+            why = "conflicting Content-Length headers (" + std::to_string(length) + " and " + value + ")";
+            return false;
+        }
+        length = v;
+    }
+    return true;
 }
 
 size_t OnHeaderLine(char* data, size_t size, size_t n, void* user) {
@@ -96,10 +120,17 @@ size_t OnHeaderLine(char* data, size_t size, size_t n, void* user) {
 
     ctx->headersDone = true;
     ctx->lastData = Clock::now();
+    int64_t length = -1;
+    std::string why;
+    if (!BodyLength(ctx->pending, length, why)) {
+        ctx->failed = true;
+        ctx->failure = why;
+        return 0;
+    }
     auto& r = ctx->result->response;
     r.status = code;
     r.headers = ctx->pending;
-    r.contentLength = ParseLength(CurlSupport::FindHeader(r.headers, "Content-Length"));
+    r.contentLength = length;
     ctx->result->gotHeaders = true;
     if (ctx->onHeaders && *ctx->onHeaders && !(*ctx->onHeaders)(r)) {
         ctx->stopped = true;
@@ -194,7 +225,7 @@ HttpTransfer::Result HttpTransfer::Run(const std::string& url, const Options& op
 
     char errbuf[CURL_ERROR_SIZE] = {0};
     curl_easy_reset(easy_);
-    CurlSupport::ApplySecureDefaults(easy_);
+    CurlSupport::ApplySecureDefaults(easy_, address);
     curl_easy_setopt(easy_, CURLOPT_URL, address.c_str());
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
@@ -268,7 +299,7 @@ HttpTransfer::Result HttpTransfer::Run(const std::string& url, const Options& op
         result.outcome = Outcome::Stopped;
     } else if (ctx.failed) {
         result.outcome = Outcome::Failed;
-        result.error = "malformed response";
+        result.error = ctx.failure.empty() ? "malformed response" : ctx.failure;
     } else if (code != CURLE_OK) {
         result.outcome = Outcome::Failed;
         result.error = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));

@@ -216,7 +216,7 @@ void WebRequestSystem::StartJob(const std::shared_ptr<WebRequestJob>& job) {
     }
     job->easy = easy;
     job->url = CurlSupport::NormalizeUrl(job->url);
-    CurlSupport::ApplySecureDefaults(easy);
+    CurlSupport::ApplySecureDefaults(easy, job->url);
     curl_easy_setopt(easy, CURLOPT_URL, job->url.c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, job.get());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job->errbuf);

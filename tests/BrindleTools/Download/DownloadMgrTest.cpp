@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "BrindleTools/DownloadMgr.h"
+#include "BrindleTools/DownloadValidator.h"
 #include "BrindleTools/MD5Utils.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Net/HttpTransfer.h"
@@ -33,6 +35,8 @@ protected:
         EngineTest::SetUp();
         content = std::make_unique<rhtest::TempDir>();
         mgr = std::make_unique<DownloadMgr>();
+        // Retries here are about what is retried, not how long it waits (tests of that set their own).
+        mgr->SetRetryBackoff({5, 50, 2.0, 0.5});
     }
     void TearDown() override {
         mgr.reset();
@@ -51,6 +55,18 @@ protected:
         std::string bytes = rhtest::RandomBytes(n, seed);
         rhtest::WriteFile(content->file(name), bytes);
         return bytes;
+    }
+    // What an earlier attempt leaves behind: the first bytes of the file, and the server's validator.
+    void LeaveTemp(const DownloadUnit::Ptr& u, const std::string& bytes, const std::string& etag) {
+        rhtest::WriteFile(u->savePath + ".temp", bytes);
+        DownloadValidator v;
+        v.url = u->downUrl;
+        v.etag = etag;
+        ASSERT_TRUE(v.Save(DownloadFileMac::ValidatorPathFor(u->savePath)));
+    }
+    std::string ETag(ContentTools::ContentServer& server, const std::string& path) {
+        auto f = server.Open(path);
+        return f ? f->etag : "";
     }
     DownloadUnit::Ptr Unit(const std::string& url, const std::string& saveName) {
         return DownloadUnit::Make(saveName, url, dataDir() + "/" + saveName);
@@ -130,25 +146,18 @@ TEST_F(DownloadMgrTest, TwentyFiveUnitsStartTwentyThreadsAndTheOtherFiveWait) {
     ASSERT_TRUE(PumpUntilIdle());
 }
 
-TEST_F(DownloadMgrTest, AnExistingFinalFileCompletesWithOnlyTheSizeRequest) {
+TEST_F(DownloadMgrTest, AnExistingFileCountsOnlyWhenItsLengthOrMd5ShowsItIsTheFile) {
     auto& server = Serve();
-    std::vector<std::string> ranges;
-    std::mutex m;
-    server.SetObserver([&](const ContentTools::HttpRequest& q) {
-        std::lock_guard<std::mutex> lk(m);
-        ranges.push_back(q.Header("Range"));
-    });
-    AddFile("a.bin", 1000, 1);
+    std::string bytes = AddFile("a.bin", 1000, 1);
+    // The right length: complete on the size question alone.
     auto unit = Unit(server.baseUrl() + "/a.bin", "a.bin");
-    rhtest::WriteFile(unit->savePath, "already here");
+    rhtest::WriteFile(unit->savePath, bytes);
     Heard h;
     mgr->DownloadAsync(unit);
     Listen(unit, h);
     ASSERT_TRUE(Pump([&] { return h.completes == 1; }));
-    EXPECT_EQ(rhtest::ReadFile(unit->savePath), "already here");
     EXPECT_EQ(server.http().requestCount(), 1);  // the size question only
     EXPECT_EQ(h.lastProgress, (std::pair<int64_t, int64_t>(1000, 1000)));
-
     // Knowing the size, not even that.
     auto again = Unit(server.baseUrl() + "/a.bin", "a.bin");
     again->size = 1000;
@@ -157,41 +166,124 @@ TEST_F(DownloadMgrTest, AnExistingFinalFileCompletesWithOnlyTheSizeRequest) {
     Listen(again, h2);
     ASSERT_TRUE(Pump([&] { return h2.completes == 1; }));
     EXPECT_EQ(server.http().requestCount(), 1);
+
+    struct Case {
+        const char* name;
+        std::string there;  // what lies at the save path
+        bool withMd5;
+    } cases[] = {
+        {"ten bytes for a 1000-byte file", "0123456789", false},
+        {"the right length but not the file, MD5 known", rhtest::RandomBytes(1000, 99), true},
+        {"nothing to compare it with", "a file of no known length", false},
+    };
+    ContentTools::ContentServer::Options chunked;
+    chunked.sendContentLength = false;  // for the last case: the server tells no length
+    auto& noLength = Serve(chunked);
+    int index = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool last = index == 2;
+        auto u =
+            Unit((last ? noLength : server).baseUrl() + "/a.bin", "x" + std::to_string(index++) + ".bin");
+        if (c.withMd5) u->md5 = MD5Utils::GetMD5Hash(bytes);
+        rhtest::WriteFile(u->savePath, c.there);
+        Heard hx;
+        mgr->DownloadAsync(u);
+        Listen(u, hx);
+        ASSERT_TRUE(Pump([&] { return hx.completes == 1; }));
+        EXPECT_EQ(rhtest::ReadFile(u->savePath), bytes);  // fetched again and put in its place
+    }
 }
 
-TEST_F(DownloadMgrTest, APartialTempFileIsResumedWithARangeFromItsLength) {
+TEST_F(DownloadMgrTest, AFolderAtTheSavePathIsAnErrorNeverACompletion) {
     auto& server = Serve();
-    std::vector<std::string> ranges;
+    AddFile("a.bin", 1000, 1);
+    auto unit = Unit(server.baseUrl() + "/a.bin", "a.bin");
+    std::filesystem::create_directories(unit->savePath + "/inside");
+    Heard h;
+    mgr->DownloadAsync(unit);
+    Listen(unit, h);
+    ASSERT_TRUE(Pump([&] { return h.errors >= 1; }));
+    EXPECT_EQ(h.completes, 0);
+    EXPECT_EQ(h.errorTexts[0].rfind("Download Error the save path is a folder", 0), 0u) << h.errorTexts[0];
+    EXPECT_TRUE(std::filesystem::is_directory(unit->savePath + "/inside"));  // left alone
+    mgr->ClearAllDownloads();
+    ASSERT_TRUE(PumpUntilIdle());
+}
+
+TEST_F(DownloadMgrTest, APartialTempFileOfTheSameFileIsResumedWithIfRange) {
+    auto& server = Serve();
+    std::vector<std::pair<std::string, std::string>> asked;  // Range, If-Range
     std::mutex m;
-    server.SetObserver([&](const ContentTools::HttpRequest& q) {
+    server.SetObserver([&](const ServerTools::HttpRequest& q) {
         std::lock_guard<std::mutex> lk(m);
-        ranges.push_back(q.Header("Range"));
+        asked.emplace_back(q.Header("Range"), q.Header("If-Range"));
     });
     std::string bytes = AddFile("song.mp3", 1000, 2);
+    const std::string etag = ETag(server, "/song.mp3");
     auto unit = Unit(server.baseUrl() + "/song.mp3", "song.mp3");
-    rhtest::WriteFile(unit->savePath + ".temp", bytes.substr(0, 400));
+    LeaveTemp(unit, bytes.substr(0, 400), etag);
     Heard h;
     mgr->DownloadAsync(unit);
     Listen(unit, h);
     ASSERT_TRUE(Pump([&] { return h.completes == 1; }));
     EXPECT_EQ(rhtest::ReadFile(unit->savePath), bytes);
     EXPECT_FALSE(rhtest::Exists(unit->savePath + ".temp"));
+    EXPECT_FALSE(rhtest::Exists(DownloadFileMac::ValidatorPathFor(unit->savePath)));
     std::lock_guard<std::mutex> lk(m);
-    EXPECT_EQ(ranges, (std::vector<std::string>{"", "bytes=400-"}));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], (std::pair<std::string, std::string>("bytes=400-", etag)));
+}
+
+// The same length, another version: an old head must never be stitched to the new tail.
+TEST_F(DownloadMgrTest, ATempFileOfAnOlderVersionIsNeverStitchedToTheNewOne) {
+    auto& server = Serve();
+    std::string older = AddFile("song.mp3", 1000, 20);
+    const std::string oldTag = ETag(server, "/song.mp3");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::string newer = AddFile("song.mp3", 1000, 21);
+    ASSERT_NE(ETag(server, "/song.mp3"), oldTag);
+    struct Case {
+        const char* name;
+        std::string etag;  // what the earlier attempt recorded; empty: nothing (an older game's temp)
+        std::string md5;
+        bool sizeKnown;  // no size question: only If-Range can tell
+    } cases[] = {
+        {"recorded validator of the old version", oldTag, "", false},
+        {"recorded validator, sent in If-Range", oldTag, "", true},
+        {"nothing recorded", "", "", false},
+        {"nothing recorded, MD5 known", "", MD5Utils::GetMD5Hash(newer), false},
+    };
+    int index = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto unit = Unit(server.baseUrl() + "/song.mp3", "s" + std::to_string(index++) + ".mp3");
+        unit->md5 = c.md5;
+        if (c.sizeKnown) unit->size = 1000;
+        if (c.etag.empty())
+            rhtest::WriteFile(unit->savePath + ".temp", older.substr(0, 400));
+        else
+            LeaveTemp(unit, older.substr(0, 400), c.etag);
+        Heard h;
+        mgr->DownloadAsync(unit);
+        Listen(unit, h);
+        ASSERT_TRUE(Pump([&] { return h.completes == 1; }));
+        EXPECT_EQ(rhtest::ReadFile(unit->savePath), newer);
+    }
 }
 
 TEST_F(DownloadMgrTest, AFullTempFileBecomesTheFinalFileWithoutABodyRequest) {
     auto& server = Serve();
     std::string bytes = AddFile("song.mp3", 1000, 3);
     auto unit = Unit(server.baseUrl() + "/song.mp3", "song.mp3");
-    rhtest::WriteFile(unit->savePath + ".temp", bytes);
+    LeaveTemp(unit, bytes, ETag(server, "/song.mp3"));
     Heard h;
     mgr->DownloadAsync(unit);
     Listen(unit, h);
     ASSERT_TRUE(Pump([&] { return h.completes == 1; }));
     EXPECT_EQ(rhtest::ReadFile(unit->savePath), bytes);
     EXPECT_FALSE(rhtest::Exists(unit->savePath + ".temp"));
-    EXPECT_EQ(server.http().requestCount(), 1);  // the size question only
+    EXPECT_EQ(server.http().requestCount(), 1);  // the size question, whose answer vouches for the bytes
 }
 
 TEST_F(DownloadMgrTest, ProgressIsFullRightBeforeCompletionAndNothingFollows) {
@@ -220,10 +312,11 @@ TEST_F(DownloadMgrTest, ProgressIsFullRightBeforeCompletionAndNothingFollows) {
 }
 
 TEST_F(DownloadMgrTest, AUnitThatAlwaysFailsIsReportedAfterAttempts3And10And100Only) {
-    rhtest::ScriptedServer broken([](const ContentTools::HttpRequest&, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer broken([](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) {
         r.status = 500;
         r.body = "down";
     });
+    mgr->SetRetryBackoff(RetryBackoff::None());
     auto unit = Unit(broken.url("/song.mp3"), "song.mp3");
     Heard h;
     mgr->DownloadAsync(unit);
@@ -252,7 +345,12 @@ TEST_F(DownloadMgrTest, NothingIsDeliveredAfterClearAllDownloads) {
         mgr->DownloadAsync(units.back());
         Listen(units.back(), heard[i]);
     }
-    ASSERT_TRUE(Pump([&] { return heard[0].events.size() > 2; }));
+    // Twenty bodies on their way (a slow machine may take a while to get there).
+    ASSERT_TRUE(Pump([&] {
+        int flowing = 0;
+        for (auto& h : heard) flowing += h.lastProgress.first > 0 ? 1 : 0;
+        return flowing >= 20;
+    }));
     mgr->ClearAllDownloads();
     std::vector<size_t> before;
     for (auto& h : heard) before.push_back(h.events.size());
@@ -328,9 +426,10 @@ TEST_F(DownloadMgrTest, ABodyThatEndsShortIsAFailedAttemptNeverACompletion) {
     for (bool withLength : {true, false}) {
         SCOPED_TRACE(withLength ? "with Content-Length" : "close-delimited");
         std::atomic<int> requests{0};
-        rhtest::ScriptedServer server([&](const ContentTools::HttpRequest& q, ContentTools::HttpResponse& r) {
+        rhtest::ScriptedServer server([&](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
             int n = ++requests;
             r.body = bytes;
+            r.headers.emplace_back("ETag", "\"v1\"");  // so the kept bytes are known to be this file's
             if (n == 2) {
                 r.dropAfter = 500;
                 r.sendContentLength = withLength;
@@ -447,7 +546,7 @@ TEST_F(DownloadMgrTest, DownloadSyncRunsUpToThreeAttemptsOnTheCallingThread) {
     EXPECT_EQ(rhtest::ReadFile(unit->savePath), bytes);
 
     rhtest::ScriptedServer broken(
-        [](const ContentTools::HttpRequest&, ContentTools::HttpResponse& r) { r.status = 503; });
+        [](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) { r.status = 503; });
     auto bad = Unit(broken.url("/a.bin"), "bad.bin");
     EXPECT_FALSE(mgr->DownloadSync(bad));
     EXPECT_EQ(broken.count(), 3u);
@@ -492,4 +591,101 @@ TEST_F(DownloadMgrTest, AnUntrustedCertificateFailsTheAttempt) {
     EXPECT_EQ(h.errorTexts[0].rfind("Request File Length Error", 0), 0u);
     mgr->ClearAllDownloads();
     ASSERT_TRUE(PumpUntilIdle());
+}
+
+// ---- pauses between attempts --------------------------------------------------------------------
+
+TEST(RetryBackoffTest, PausesGrowToTheirCapWithJitterTakenOff) {
+    RetryBackoff b{500, 30000, 2.0, 0.5};
+    struct Case {
+        int failures;
+        double random;
+        int64_t pause;
+    } cases[] = {
+        {0, 0.0, 0},     {1, 0.0, 500},        {1, 0.999999, 250}, {2, 0.0, 1000},        {3, 0.5, 1500},
+        {7, 0.0, 30000}, {7, 0.999999, 15000}, {1000, 0.0, 30000}, {1000000, 1.0, 15000}, {-3, 0.0, 0},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(b.PauseMs(c.failures, c.random), c.pause) << c.failures << " " << c.random;
+    EXPECT_EQ(RetryBackoff::None().PauseMs(50, 0.3), 0);
+}
+
+TEST(DownloadUnitTest, ProgressFractionIsUnknownWhileTheLengthIs) {
+    EXPECT_EQ(DownloadUnit::ProgressFraction(0, 0), std::nullopt);
+    EXPECT_EQ(DownloadUnit::ProgressFraction(5000, 0), std::nullopt);
+    EXPECT_EQ(DownloadUnit::ProgressFraction(5000, -1), std::nullopt);
+    EXPECT_EQ(DownloadUnit::ProgressFraction(0, 1000), 0.0f);
+    EXPECT_EQ(DownloadUnit::ProgressFraction(250, 1000), 0.25f);
+    EXPECT_EQ(DownloadUnit::ProgressFraction(1000, 1000), 1.0f);
+    EXPECT_EQ(DownloadUnit::ProgressFraction(1500, 1000), 1.0f);  // never past the whole
+}
+
+// A missing file is asked for again after a pause that doubles, not thousands of times a second.
+TEST_F(DownloadMgrTest, AFailingUnitWaitsLongerAfterEachFailure) {
+    std::mutex m;
+    std::vector<std::chrono::steady_clock::time_point> times;
+    rhtest::ScriptedServer missing([&](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) {
+        std::lock_guard<std::mutex> lk(m);
+        times.push_back(std::chrono::steady_clock::now());
+        r.status = 404;
+    });
+    mgr->SetRetryBackoff({30, 120, 2.0, 0.0});  // 30, 60, 120, 120 ... ms
+    auto unit = Unit(missing.url("/gone.mp3"), "gone.mp3");
+    mgr->DownloadAsync(unit);
+    PumpFor(0.6);
+    mgr->ClearAllDownloads();
+    ASSERT_TRUE(PumpUntilIdle());
+    std::lock_guard<std::mutex> lk(m);
+    // 0, 30, 90, 210, 330, 450, 570 ms: seven at most, where a loop without pauses sends thousands.
+    ASSERT_GE(times.size(), 4u);
+    EXPECT_LE(times.size(), 7u);
+    const int64_t pauses[] = {30, 60, 120, 120, 120, 120};
+    for (size_t i = 1; i < times.size(); ++i) {
+        auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(times[i] - times[i - 1]).count();
+        EXPECT_GE(gap, pauses[i - 1] - 2) << "after attempt " << i;
+    }
+}
+
+// Twenty units that fail and wait hold no worker busy: a new unit runs at once, and cancelling
+// the waiting ones ends them at once.
+TEST_F(DownloadMgrTest, WaitingUnitsNeitherBlockOthersNorOutliveACancel) {
+    rhtest::ScriptedServer missing(
+        [](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) { r.status = 404; });
+    mgr->SetRetryBackoff({60000, 60000, 2.0, 0.0});
+    std::vector<DownloadUnit::Ptr> failing;
+    for (int i = 0; i < DownloadMgr::MAX_THREAD_COUNT; ++i) {
+        failing.push_back(Unit(missing.url("/gone" + std::to_string(i)), "gone" + std::to_string(i)));
+        mgr->DownloadAsync(failing.back());
+    }
+    ASSERT_TRUE(Pump([&] { return mgr->WaitingCount() == failing.size(); }));
+    const size_t asked = missing.count();
+    EXPECT_EQ(asked, failing.size());  // one attempt each, then the pause
+
+    auto& server = Serve();
+    std::string bytes = AddFile("a.bin", 3000, 30);
+    auto good = Unit(server.baseUrl() + "/a.bin", "a.bin");
+    Heard h;
+    mgr->DownloadAsync(good);
+    Listen(good, h);
+    ASSERT_TRUE(Pump([&] { return h.completes == 1; }, 10));
+    EXPECT_EQ(rhtest::ReadFile(good->savePath), bytes);
+    EXPECT_EQ(missing.count(), asked);  // nobody was retried early
+    EXPECT_LE(mgr->ThreadCount(), DownloadMgr::MAX_THREAD_COUNT);
+
+    auto t0 = std::chrono::steady_clock::now();
+    mgr->ClearAllDownloads();
+    ASSERT_TRUE(PumpUntilIdle(5));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0);
+    EXPECT_EQ(mgr->WaitingCount(), 0u);
+}
+
+TEST_F(DownloadMgrTest, DeletingADownloadedFileTakesItsTemporaryFilesWithIt) {
+    const std::string save = dataDir() + "/GameData/SongList_v2.json";
+    rhtest::WriteFile(save, "stale list");
+    rhtest::WriteFile(save + ".temp", "stale list, half");
+    rhtest::WriteFile(DownloadFileMac::ValidatorPathFor(save), "url http://x/\netag \"1\"\n");
+    DownloadMgr::DeleteDownloadedFile(save);
+    EXPECT_FALSE(rhtest::Exists(save));
+    EXPECT_FALSE(rhtest::Exists(save + ".temp"));
+    EXPECT_FALSE(rhtest::Exists(DownloadFileMac::ValidatorPathFor(save)));
 }

@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "BrindleTools/DownloadFileMac.h"
+#include "BrindleTools/DownloadValidator.h"
+#include "BrindleTools/MD5Utils.h"
 #include "Engine/Net/HttpTransfer.h"
 #include "Support/NetTestSupport.h"
 #include "Support/TestSupport.h"
@@ -103,7 +105,7 @@ std::string Describe(const Row& r) {
 class RangeChecker {
 public:
     explicit RangeChecker(std::string temp) : temp_(std::move(temp)) {}
-    void Check(const ContentTools::HttpRequest& q) {
+    void Check(const ServerTools::HttpRequest& q) {
         int64_t have = FileSize(temp_);
         std::string want = have > 0 ? "bytes=" + std::to_string(have) + "-" : "";
         std::lock_guard<std::mutex> lk(m_);
@@ -120,6 +122,15 @@ private:
     mutable std::mutex m_;
     std::vector<std::string> bad_;
 };
+
+// What an earlier attempt leaves: the first bytes, and the validator the server gave ("v1").
+void LeaveTemp(const DownloadUnit::Ptr& u, const std::string& bytes) {
+    rhtest::WriteFile(u->savePath + ".temp", bytes);
+    DownloadValidator v;
+    v.url = u->downUrl;
+    v.etag = "\"v1\"";
+    ASSERT_TRUE(v.Save(DownloadFileMac::ValidatorPathFor(u->savePath)));
+}
 
 class DownloadResumeTest : public rhtest::EngineTest {
 protected:
@@ -139,10 +150,9 @@ TEST_F(DownloadResumeTest, EveryAnswerToAResumeIsAppendedRestartedOrRefusedWitho
         const std::string save = dataDir() + "/row" + std::to_string(index++) + "/song.mp3";
         const std::string temp = save + ".temp";
         const int64_t resume = row.partial == Partial::Some ? kPart : 0;
-        if (resume > 0) rhtest::WriteFile(temp, source.substr(0, resume));
 
         RangeChecker ranges(temp);
-        rhtest::ScriptedServer server([&](const ContentTools::HttpRequest& q, ContentTools::HttpResponse& r) {
+        rhtest::ScriptedServer server([&](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
             ranges.Check(q);
             r.status = row.status;
             int64_t first = row.status == 206 ? resume : 0;
@@ -162,6 +172,7 @@ TEST_F(DownloadResumeTest, EveryAnswerToAResumeIsAppendedRestartedOrRefusedWitho
 
         auto unit = DownloadUnit::Make("song", server.url("/song.mp3"), save);
         unit->size = kSize;
+        if (resume > 0) LeaveTemp(unit, source.substr(0, resume));
         DownloadFileMac task(unit);
         Engine::HttpTransfer http;
         task.Run(http);
@@ -196,6 +207,8 @@ TEST_F(DownloadResumeTest, WithTheSizeUnknownTheRangeAnswerDecides) {
         {"416 naming our length: we hold it all", kPart, 416, "bytes */400", true, Action::Complete},
         {"416 naming another length", kSize, 416, "bytes */1000", true, Action::Fail},
         {"206 from our offset without a length", kSize, 206, "bytes 400-999/1000", false, Action::Append},
+        // the total unknown: the range's end is not the end of the file, so the server is asked
+        // for what follows, and its 416 naming our length ends it
         {"206 from our offset, total unknown", kSize, 206, "bytes 400-999/*", true, Action::Append},
         {"200 whole file without a length", kSize, 200, "", false, Action::Restart},
     };
@@ -204,15 +217,19 @@ TEST_F(DownloadResumeTest, WithTheSizeUnknownTheRangeAnswerDecides) {
         SCOPED_TRACE(c.name);
         const std::string save = dataDir() + "/u" + std::to_string(index++) + "/song.mp3";
         const std::string temp = save + ".temp";
-        rhtest::WriteFile(temp, source.substr(0, kPart));
         const std::string file = source.substr(0, static_cast<size_t>(c.fileSize));
         RangeChecker ranges(temp);
         int requests = 0;
-        rhtest::ScriptedServer server([&](const ContentTools::HttpRequest& q, ContentTools::HttpResponse& r) {
+        rhtest::ScriptedServer server([&](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
             if (++requests > 1) ranges.Check(q);  // the first is the size question, not a fetch
             if (requests == 1) {                  // the size question: no length given
                 r.body = file;
                 r.sendContentLength = false;
+                return;
+            }
+            if (requests == 3 && q.Header("Range") == "bytes=1000-") {  // what follows an open range
+                r.status = 416;
+                r.headers.emplace_back("Content-Range", "bytes */1000");
                 return;
             }
             r.status = c.status;
@@ -221,6 +238,7 @@ TEST_F(DownloadResumeTest, WithTheSizeUnknownTheRangeAnswerDecides) {
             r.sendContentLength = c.contentLength;
         });
         auto unit = DownloadUnit::Make("song", server.url("/song.mp3"), save);
+        LeaveTemp(unit, source.substr(0, kPart));
         DownloadFileMac task(unit);
         Engine::HttpTransfer http;
         task.Run(http);
@@ -241,7 +259,7 @@ TEST_F(DownloadResumeTest, ATempFileLongerThanTheFileIsStartedAgain) {
     const std::string save = dataDir() + "/long/song.mp3";
     rhtest::WriteFile(save + ".temp", std::string(1500, 'z'));
     RangeChecker ranges(save + ".temp");
-    rhtest::ScriptedServer server([&](const ContentTools::HttpRequest& q, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer server([&](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
         ranges.Check(q);
         r.body = source;
     });
@@ -257,9 +275,8 @@ TEST_F(DownloadResumeTest, ATempFileLongerThanTheFileIsStartedAgain) {
 
 TEST_F(DownloadResumeTest, AFileThatChangedOnTheServerIsNotStitchedToTheOldBytes) {
     const std::string save = dataDir() + "/changed/song.mp3";
-    rhtest::WriteFile(save + ".temp", source.substr(0, kPart));
     const std::string newer = rhtest::RandomBytes(1200, 12);
-    rhtest::ScriptedServer server([&](const ContentTools::HttpRequest& q, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer server([&](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
         if (q.Header("Range").empty()) {
             r.body = newer;
             return;
@@ -270,6 +287,7 @@ TEST_F(DownloadResumeTest, AFileThatChangedOnTheServerIsNotStitchedToTheOldBytes
     });
     auto unit = DownloadUnit::Make("song", server.url("/song.mp3"), save);
     unit->size = kSize;  // what we believed
+    LeaveTemp(unit, source.substr(0, kPart));
     DownloadFileMac task(unit);
     Engine::HttpTransfer http;
     task.Run(http);

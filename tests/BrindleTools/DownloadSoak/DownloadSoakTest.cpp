@@ -1,6 +1,8 @@
 // 200 files through a server that drops 30% of its bodies partway and answers 10% of its requests
 // with 500: every file must arrive whole, no final file may ever be seen partial, and every unit must
-// complete exactly once.
+// complete exactly once. Once with lengths, once without (chunked bodies, where only the terminator
+// tells a whole body from a dropped one), once without lengths or chunks (the body ends with the
+// connection, and a drop is a reset, as a broken network gives).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,7 +22,10 @@
 using namespace BrindleTools;
 namespace fs = std::filesystem;
 
-TEST(DownloadSoakTest, TwoHundredFilesThroughDropsAndErrorsArriveWholeAndOnce) {
+namespace {
+enum class Framing { Length, Chunked, CloseDelimited };
+
+void Soak(Framing framing) {
     constexpr int kFiles = 200;
     const uint32_t seed = 20240611;
     rhtest::TempDir content, save;
@@ -43,10 +48,14 @@ TEST(DownloadSoakTest, TwoHundredFilesThroughDropsAndErrorsArriveWholeAndOnce) {
     o.dropProbability = 0.3;
     o.errorProbability = 0.1;
     o.seed = seed;
+    o.sendContentLength = framing == Framing::Length;
+    o.closeDelimited = framing == Framing::CloseDelimited;
+    o.dropReset = framing == Framing::CloseDelimited;
     ASSERT_TRUE(server.Start(o));
 
     DownloadMgr mgr;
     mgr.SetSaveRoot(save.path());
+    mgr.SetRetryBackoff({10, 200, 2.0, 0.5});  // the pauses' length is not what this soaks
     std::vector<DownloadUnit::Ptr> units;
     std::vector<int> completes(kFiles, 0), lateCalls(kFiles, 0), errors(kFiles, 0);
     std::vector<std::string> problems;
@@ -82,7 +91,8 @@ TEST(DownloadSoakTest, TwoHundredFilesThroughDropsAndErrorsArriveWholeAndOnce) {
                  it.increment(ec)) {
                 if (!it->is_regular_file(ec)) continue;
                 std::string name = it->path().filename().string();
-                if (name.size() > 5 && name.compare(name.size() - 5, 5, ".temp") == 0) continue;
+                if (name.find(".temp") != std::string::npos)
+                    continue;  // the temporary file and its validator
                 int i = std::stoi(name.substr(1));
                 auto size = static_cast<int64_t>(fs::file_size(it->path(), ec));
                 if (!ec && size != sizes[i]) ++partialSeen;
@@ -124,4 +134,17 @@ TEST(DownloadSoakTest, TwoHundredFilesThroughDropsAndErrorsArriveWholeAndOnce) {
     std::printf("soak: %lld requests, %lld dropped, %lld errors, %d failure reports, %lld folder looks\n",
                 static_cast<long long>(server.http().requestCount()), static_cast<long long>(server.drops()),
                 static_cast<long long>(server.errors()), reported, static_cast<long long>(looks.load()));
+}
+}  // namespace
+
+TEST(DownloadSoakTest, TwoHundredFilesThroughDropsAndErrorsArriveWholeAndOnce) {
+    Soak(Framing::Length);
+}
+
+TEST(DownloadSoakTest, WithoutLengthsChunkedBodiesArriveWholeAndOnce) {
+    Soak(Framing::Chunked);
+}
+
+TEST(DownloadSoakTest, WithoutLengthsOrChunksBodiesEndedByResetsArriveWholeAndOnce) {
+    Soak(Framing::CloseDelimited);
 }

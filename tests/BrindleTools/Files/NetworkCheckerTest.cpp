@@ -35,7 +35,7 @@ protected:
 
 TEST_F(NetworkCheckerTest, AHeadRequestToTheProbeAddressDecides) {
     rhtest::ScriptedServer up(
-        [](const ContentTools::HttpRequest&, ContentTools::HttpResponse& r) { r.body = "home"; });
+        [](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) { r.body = "home"; });
     NetworkChecker::SetProbeUrl(up.url("/"));
     bool ok = false;
     EXPECT_EQ(Probe(ok), 1);
@@ -44,7 +44,7 @@ TEST_F(NetworkCheckerTest, AHeadRequestToTheProbeAddressDecides) {
     EXPECT_EQ(up.seen()[0].method, "HEAD");
 
     rhtest::ScriptedServer failing(
-        [](const ContentTools::HttpRequest&, ContentTools::HttpResponse& r) { r.status = 503; });
+        [](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) { r.status = 503; });
     NetworkChecker::SetProbeUrl(failing.url("/"));
     EXPECT_EQ(Probe(ok), 1);
     EXPECT_FALSE(ok);

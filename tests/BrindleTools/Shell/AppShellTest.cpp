@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "BrindleTools/AndroidTool.h"
 #include "BrindleTools/MainThreadDispatcher.h"
@@ -40,6 +44,40 @@ TEST_F(AppShellTest, DispatcherRunsQueuedWorkInOrderOnTheNextFrame) {
     EXPECT_EQ(ranOn, mainId);
 }
 
+TEST_F(AppShellTest, DispatcherTakesWorkFromManyThreadsWhileFramesRun) {
+    // Ad callbacks arrive on their own threads at any moment, also in the middle of a frame.
+    MainThreadDispatcher::Initialize();
+    Step();
+    constexpr int kThreads = 4, kEach = 300;
+    const std::thread::id mainId = std::this_thread::get_id();
+    std::vector<std::vector<int>> ran(kThreads);
+    int delayedRan = 0;
+    bool offMain = false;
+    std::atomic<int> finished{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                MainThreadDispatcher::QueueOnMainThread([&, t, i] {
+                    offMain |= std::this_thread::get_id() != mainId;
+                    ran[t].push_back(i);
+                });
+                if (i % 10 == 0) MainThreadDispatcher::QueueOnMainThread([&] { ++delayedRan; }, 0.05f);
+                if (i % 50 == 0) std::this_thread::yield();
+            }
+            ++finished;
+        });
+    }
+    while (finished < kThreads) Step();
+    for (auto& w : workers) w.join();
+    StepSeconds(0.1);
+    EXPECT_FALSE(offMain);
+    std::vector<int> inOrder(kEach);
+    for (int i = 0; i < kEach; ++i) inOrder[i] = i;
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(ran[t], inOrder) << "thread " << t;
+    EXPECT_EQ(delayedRan, kThreads * kEach / 10);
+}
+
 TEST_F(AppShellTest, DispatcherDelayCountsGameTime) {
     MainThreadDispatcher::Initialize();
     Step();
@@ -55,12 +93,36 @@ TEST_F(AppShellTest, DispatcherDelayCountsGameTime) {
 }
 
 TEST_F(AppShellTest, DispatcherSurvivesAFailingAction) {
+    struct NotAnException {};
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const char* logged;
+    };
+    const std::vector<Case> cases{
+        {"std::exception", [] { throw std::runtime_error("bad reward"); }, "bad reward"},
+        {"an int", [] { throw 42; }, "non-standard exception"},
+        {"a plain struct", [] { throw NotAnException{}; }, "non-standard exception"},
+    };
     MainThreadDispatcher::Initialize();
-    bool second = false;
-    MainThreadDispatcher::QueueOnMainThread([] { throw std::runtime_error("bad reward"); });
-    MainThreadDispatcher::QueueOnMainThread([&] { second = true; });
     Step();
-    EXPECT_TRUE(second);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rhtest::LogCapture log;
+        std::vector<int> ran;
+        // Now and after a delay, with work queued on both sides of the failing action.
+        for (float delay : {0.0f, 0.25f}) {
+            MainThreadDispatcher::QueueOnMainThread([&] { ran.push_back(1); }, delay);
+            MainThreadDispatcher::QueueOnMainThread(c.fail, delay);
+            MainThreadDispatcher::QueueOnMainThread([&] { ran.push_back(2); }, delay);
+            MainThreadDispatcher::QueueOnMainThread([&] { ran.push_back(3); }, delay);
+        }
+        Step();
+        EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+        StepSeconds(0.3);
+        EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+        EXPECT_TRUE(log.Contains(c.logged));
+    }
 }
 
 TEST_F(AppShellTest, VibrationIgnoresUnderTenMilliseconds) {

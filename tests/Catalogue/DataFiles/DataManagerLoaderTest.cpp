@@ -94,8 +94,10 @@ TEST_F(DataManagerLoaderTest, DamagedDownloadedFilesAreDeleted) {
         names.clear();
         rhtest::LogCapture log;
         std::string path = Write("GameData/SongList_v2.json", content);
+        Write("GameData/SongList_v2.json.temp", good.substr(0, 10));  // half a copy of it
         EXPECT_FALSE(DataManager::LoadDecryptDataFromPath(path, CollectSongs())) << what;
         EXPECT_FALSE(fs::exists(path)) << what;
+        EXPECT_FALSE(fs::exists(path + ".temp")) << what;
         EXPECT_TRUE(names.empty()) << what << ": the document is checked before any record is handed out";
         EXPECT_TRUE(log.Contains(path)) << what;
     }

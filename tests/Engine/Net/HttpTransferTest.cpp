@@ -111,7 +111,7 @@ TEST_F(HttpTransferTest, StoppingAtTheHeadersReadsNoBodyAndTheObjectIsReusable) 
 }
 
 TEST_F(HttpTransferTest, RedirectsAreFollowedAndOnlyTheFinalAnswerIsSeen) {
-    rhtest::ScriptedServer redirector([&](const ContentTools::HttpRequest&, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer redirector([&](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) {
         r.status = 302;
         r.headers.emplace_back("Location", server.baseUrl() + "/f.bin");
         r.body = "moved";
@@ -152,7 +152,7 @@ TEST_F(HttpTransferTest, ErrorStatusesStillCompleteWithTheirStatus) {
 }
 
 TEST_F(HttpTransferTest, BodyCutShortOfItsLengthFailsButACloseDelimitedBodyCompletes) {
-    rhtest::ScriptedServer cut([&](const ContentTools::HttpRequest& q, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer cut([&](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
         r.body = data;
         r.dropAfter = 5000;
         r.sendContentLength = q.path != "/nolength";
@@ -174,7 +174,7 @@ TEST_F(HttpTransferTest, BodyCutShortOfItsLengthFailsButACloseDelimitedBodyCompl
 }
 
 TEST_F(HttpTransferTest, TimeOutsEndSilentTransfers) {
-    rhtest::ScriptedServer slow([&](const ContentTools::HttpRequest& q, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer slow([&](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
         if (q.path == "/late") std::this_thread::sleep_for(milliseconds(1500));
         r.body = data;
         r.chunkSize = 1000;
@@ -203,7 +203,7 @@ TEST_F(HttpTransferTest, TimeOutsEndSilentTransfers) {
 }
 
 TEST_F(HttpTransferTest, CancelFromAnotherThreadEndsTheTransferAtOnce) {
-    rhtest::ScriptedServer slow([&](const ContentTools::HttpRequest&, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer slow([&](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) {
         r.body = data;
         r.chunkSize = 1000;
         r.delayPerChunkMs = 100;
@@ -224,7 +224,7 @@ TEST_F(HttpTransferTest, CancelFromAnotherThreadEndsTheTransferAtOnce) {
 }
 
 TEST_F(HttpTransferTest, ConnectionsPerHostAreCapped) {
-    rhtest::ScriptedServer slow([&](const ContentTools::HttpRequest&, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer slow([&](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) {
         r.body = std::string(4000, 'x');
         r.chunkSize = 1000;
         r.delayPerChunkMs = 30;
@@ -282,4 +282,79 @@ TEST_F(HttpTransferTest, UntrustedCertificatesAreRefusedAndTrustedOnesAccepted) 
     Engine::CurlSupport::SetCaBundle("");
     EXPECT_EQ(r2.outcome, HttpTransfer::Outcome::Completed) << r2.error;
     EXPECT_EQ(status, 200);
+}
+
+// What was asked for over TLS must never be answered in the clear: an https address that redirects
+// to http fails, while a redirect that stays on https is followed.
+TEST_F(HttpTransferTest, AnHttpsAddressNeverRedirectsToPlainHttp) {
+    rhtest::TempDir tlsDir;
+    std::string self;  // the TLS server's own address, known once it listens
+    rhtest::TlsServer tls(tlsDir.path(), [&](const httplib::Request& q, httplib::Response& r) {
+        if (q.path == "/to-http") {
+            r.set_redirect(server.baseUrl() + "/f.bin");
+        } else if (q.path == "/to-https") {
+            r.set_redirect(self + "/file");
+        } else {
+            r.set_content(data, "application/octet-stream");
+        }
+    });
+    ASSERT_TRUE(tls.ready());
+    self = tls.url("");
+    Engine::CurlSupport::SetCaBundle(tls.certPath());
+    auto fetch = [&](const std::string& url, std::string& body) {
+        HttpTransfer http;
+        body.clear();
+        return http.Run(url, {}, nullptr, [&](const char* d, size_t n) {
+            body.append(d, n);
+            return true;
+        });
+    };
+    std::string body;
+    auto ok = fetch(tls.url("/to-https"), body);
+    EXPECT_EQ(ok.outcome, HttpTransfer::Outcome::Completed) << ok.error;
+    EXPECT_EQ(body, data);
+
+    const int64_t plainBefore = server.http().requestCount();
+    auto refused = fetch(tls.url("/to-http"), body);
+    EXPECT_EQ(refused.outcome, HttpTransfer::Outcome::Failed);
+    EXPECT_TRUE(body.empty());
+    EXPECT_EQ(server.http().requestCount(), plainBefore);  // the plain server was never asked
+    Engine::CurlSupport::SetCaBundle("");
+}
+
+// Replies whose length cannot be trusted: libcurl takes the last of two Content-Length headers and
+// reads "5abc" as 5, so the body delivered would not be the one announced.
+TEST(HttpTransferRawTest, ConflictingOrMalformedLengthsFailTheTransfer) {
+    const std::string body(1000, 'b');
+    struct Case {
+        const char* name;
+        std::string headers;
+        bool fails;
+    } cases[] = {
+        {"one length", "Content-Length: 1000\r\n", false},
+        {"the same length twice", "Content-Length: 1000\r\nContent-Length: 1000\r\n", false},
+        {"500 then 1000", "Content-Length: 500\r\nContent-Length: 1000\r\n", true},
+        {"1000 then 500", "Content-Length: 1000\r\nContent-Length: 500\r\n", true},
+        {"5abc", "Content-Length: 5abc\r\n", true},
+        {"negative", "Content-Length: -1\r\n", true},
+    };
+    for (auto& c : cases) {
+        rhtest::RawServer raw([&](int fd, const std::string&, int) {
+            rhtest::RawSend(fd, "HTTP/1.1 200 OK\r\n" + c.headers + "Connection: close\r\n\r\n" + body);
+        });
+        HttpTransfer http;
+        int headerCalls = 0;
+        auto r = http.Run(
+            raw.url("/f"), {},
+            [&](const HttpTransfer::Response&) {
+                ++headerCalls;
+                return true;
+            },
+            nullptr);
+        EXPECT_EQ(r.outcome == HttpTransfer::Outcome::Failed, c.fails) << c.name << ": " << r.error;
+        EXPECT_EQ(headerCalls, c.fails ? 0 : 1) << c.name;
+        if (c.fails) {
+            EXPECT_NE(r.error.find("Content-Length"), std::string::npos) << c.name << ": " << r.error;
+        }
+    }
 }

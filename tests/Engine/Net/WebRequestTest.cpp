@@ -6,6 +6,7 @@
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Net/CurlSupport.h"
 #include "Engine/Net/WebForm.h"
 #include "Engine/Net/WebRequest.h"
 #include "Engine/Net/WebRequestSystem.h"
@@ -100,7 +101,7 @@ TEST_F(WebRequestTest, HeadAndFormPost) {
     EXPECT_TRUE(head->bytes().empty());
     EXPECT_EQ(head->GetResponseHeader("Content-Length"), std::to_string(text.size()));
 
-    rhtest::ScriptedServer echo([](const ContentTools::HttpRequest& q, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer echo([](const ServerTools::HttpRequest& q, ServerTools::HttpResponse& r) {
         r.body = q.method + "|" + q.Header("Content-Type") + "|" + q.body;
     });
     WebForm form;
@@ -118,7 +119,7 @@ TEST_F(WebRequestTest, FailuresAreReportedByKind) {
     notFound->SendWebRequest();
     auto refused = WebRequest::Get("http://127.0.0.1:" + std::to_string(rhtest::FreePort()) + "/x");
     refused->SendWebRequest();
-    rhtest::ScriptedServer slow([](const ContentTools::HttpRequest&, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer slow([](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) {
         r.body = std::string(10000, 'x');
         r.chunkSize = 100;
         r.delayPerChunkMs = 50;
@@ -152,7 +153,7 @@ TEST_F(WebRequestTest, RoutineResumesInTheFrameTheAnswerIsDelivered) {
 }
 
 TEST_F(WebRequestTest, DestroyingTheOwnerStopsTheRequestWithoutCallback) {
-    rhtest::ScriptedServer slow([](const ContentTools::HttpRequest&, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer slow([](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) {
         r.body = std::string(3000, 'x');
         r.chunkSize = 100;
         r.delayPerChunkMs = 10;
@@ -186,7 +187,7 @@ TEST_F(WebRequestTest, DestroyingTheOwnerStopsTheRequestWithoutCallback) {
 }
 
 TEST_F(WebRequestTest, AbortEndsTheRequestWithItsCallback) {
-    rhtest::ScriptedServer slow([](const ContentTools::HttpRequest&, ContentTools::HttpResponse& r) {
+    rhtest::ScriptedServer slow([](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) {
         r.body = std::string(3000, 'x');
         r.chunkSize = 100;
         r.delayPerChunkMs = 20;
@@ -281,6 +282,33 @@ TEST_F(WebRequestTest, UntrustedCertificateIsAConnectionError) {
     ASSERT_TRUE(Finish(req));
     EXPECT_EQ(req->result(), WebRequest::Result::ConnectionError);
     EXPECT_TRUE(req->bytes().empty());
+}
+
+TEST_F(WebRequestTest, AnHttpsAddressNeverRedirectsToPlainHttp) {
+    rhtest::TempDir tlsDir;
+    std::string self;
+    rhtest::TlsServer tls(tlsDir.path(), [&](const httplib::Request& q, httplib::Response& r) {
+        if (q.path == "/to-http")
+            r.set_redirect(url("/hello.txt"));
+        else if (q.path == "/to-https")
+            r.set_redirect(self + "/hello");
+        else
+            r.set_content("over tls", "text/plain");
+    });
+    ASSERT_TRUE(tls.ready());
+    self = tls.url("");
+    Engine::CurlSupport::SetCaBundle(tls.certPath());
+    auto followed = WebRequest::Get(tls.url("/to-https"));
+    followed->SendWebRequest();
+    ASSERT_TRUE(Finish(followed));
+    EXPECT_EQ(followed->result(), WebRequest::Result::Success) << followed->error();
+    EXPECT_EQ(followed->text(), "over tls");
+    auto refused = WebRequest::Get(tls.url("/to-http"));
+    refused->SendWebRequest();
+    ASSERT_TRUE(Finish(refused));
+    EXPECT_EQ(refused->result(), WebRequest::Result::ConnectionError);
+    EXPECT_TRUE(refused->bytes().empty());
+    Engine::CurlSupport::SetCaBundle("");
 }
 
 TEST(WebRequestNoEngineTest, SendingWithoutAnEngineFailsAtOnce) {

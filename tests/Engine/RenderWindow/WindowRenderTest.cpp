@@ -22,6 +22,11 @@
 #include "Engine/Render/RenderSystem.h"
 #include "Engine/Render/SpriteRenderer.h"
 #include "Engine/Render/TrailRenderer.h"
+#include "Engine/Resources/Resources.h"
+#include "Engine/UI/Canvas.h"
+#include "Engine/UI/RawImage.h"
+#include "Engine/UI/RectTransform.h"
+#include "Engine/Video/VideoPlayer.h"
 #include "Support/TestSupport.h"
 
 using namespace Engine;
@@ -345,4 +350,38 @@ TEST(WindowContextTest, DesktopCoreContextDrawsTheSameShaders) {
     Vector3 c = cam->WorldToScreenPoint({0, 0, 0});
     EXPECT_TRUE(ColorNear(img.GetPixel(static_cast<int>(c.x), static_cast<int>(c.y)), Color::green()));
     EXPECT_TRUE(ColorNear(img.GetPixel(2, 2), kBackground));
+}
+
+TEST_F(WindowRenderTest, PlayingVideoShowsThroughARawImage) {
+    Resources::SetRoot(std::string(RH_BIN_DIR) + "/Resources");
+    auto* root = SceneObject::CreateWith<RectTransform>("Canvas");
+    root->AddComponent<Canvas>();
+    auto* go = SceneObject::CreateWith<RectTransform>("video", root->transform());
+    auto* rt = static_cast<RectTransform*>(go->transform());
+    rt->setAnchorMin({0, 0});
+    rt->setAnchorMax({1, 1});
+    rt->setSizeDelta({0, 0});
+    auto* raw = go->AddComponent<RawImage>();
+    auto* video = go->AddComponent<VideoPlayer>();
+    video->setWaitForFrames(true);  // a real clock, but pictures that depend only on it
+    ASSERT_TRUE(video->Load("Video/promo"));
+    raw->setTexture(video->texture());
+    video->Play();
+    // The screen shows the texture: compare a spot of both, then again once the pictures moved on.
+    auto matches = [&](const PixelBuffer& img) {
+        const Texture& t = *video->texture();
+        const float fx = 0.5f, fy = 0.82f;  // the title area of the first card
+        return ColorNear(img.GetPixel(static_cast<int>(fx * img.width), static_cast<int>(fy * img.height)),
+                         t.GetPixel(static_cast<int>(fx * t.width()), static_cast<int>(fy * t.height())),
+                         12.0f / 255);
+    };
+    for (int i = 0; i < 10; ++i) app_->Frame();
+    PixelBuffer first = RenderFrame();
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(matches(first));
+    video->setTime(20.0);
+    for (int i = 0; i < 3; ++i) app_->Frame();
+    PixelBuffer later = RenderFrame();
+    EXPECT_TRUE(matches(later));
+    EXPECT_NE(first.rgba, later.rgba);
 }

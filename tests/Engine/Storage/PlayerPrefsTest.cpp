@@ -201,44 +201,64 @@ std::string ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(f), {}};
 }
 
-TEST_F(PlayerPrefsTest, GarbageFileIsMovedAsideAndTheStoreStartsEmpty) {
-    const std::string garbage = "this is not a database at all, just text that was written over it\n";
-    WriteFile(dbPath(), garbage);
-    ::Test::LogCapture log;
-    EXPECT_TRUE(PlayerPrefs::Open());
-    EXPECT_TRUE(log.Contains("PlayerPrefs: cannot open"));
-    EXPECT_EQ(ReadFile(dbPath() + ".corrupt"), garbage);
-    EXPECT_TRUE(PlayerPrefs::IsPersistent());
-    EXPECT_FALSE(PlayerPrefs::HasKey("anything"));
-    PlayerPrefs::SetInt("fresh", 3);
-    Reopen();
-    EXPECT_EQ(PlayerPrefs::GetInt("fresh"), 3);
+TEST_F(PlayerPrefsTest, EveryDamagedFileIsKeptAsideUnderItsOwnNumber) {
+    // Three damaged files in a row: each copy keeps its number and its bytes.
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        const std::string garbage =
+            "not a database at all, written over it, round " + std::to_string(n) + "\n";
+        PlayerPrefs::Close();
+        WriteFile(dbPath(), garbage);
+        ::Test::LogCapture log;
+        EXPECT_TRUE(PlayerPrefs::Open());
+        EXPECT_TRUE(log.Contains("is damaged"));
+        EXPECT_TRUE(PlayerPrefs::IsPersistent());
+        EXPECT_FALSE(PlayerPrefs::HasKey("fresh"));
+        PlayerPrefs::SetInt("fresh", n);
+        Reopen();
+        EXPECT_EQ(PlayerPrefs::GetInt("fresh"), n);
+        for (int k = 1; k <= n; ++k)
+            EXPECT_EQ(ReadFile(dbPath() + ".corrupt." + std::to_string(k)),
+                      "not a database at all, written over it, round " + std::to_string(k) + "\n");
+        EXPECT_FALSE(fs::exists(dbPath() + ".corrupt." + std::to_string(n + 1)));
+    }
 }
 
-TEST_F(PlayerPrefsTest, DamagedPagesAreDetectedOnOpen) {
-    for (int i = 0; i < 200; ++i)
-        PlayerPrefs::SetString("key" + std::to_string(i), std::string(300, 'a' + i % 26));
+TEST_F(PlayerPrefsTest, DamagedPagesAreDetectedOnOpenAndTheOtherRowsKept) {
+    constexpr int kKeys = 200;
+    auto value = [](int i) { return std::string(300, static_cast<char>('a' + i % 26)) + std::to_string(i); };
+    for (int i = 0; i < kKeys; ++i) PlayerPrefs::SetString("key" + std::to_string(i), value(i));
     PlayerPrefs::Save();
     PlayerPrefs::Close();
     ASSERT_FALSE(fs::exists(dbPath() + "-wal") && fs::file_size(dbPath() + "-wal") > 0)
         << "closing checkpoints the journal into the file";
     auto size = fs::file_size(dbPath());
     ASSERT_GT(size, 8 * 4096u);
-    // Scribble over the middle of the file (b-tree pages), keeping the header intact.
+    // Scribble over two pages in the middle of the file (b-tree pages), keeping the header intact.
     {
         std::fstream f(dbPath(), std::ios::binary | std::ios::in | std::ios::out);
-        f.seekp(static_cast<std::streamoff>(size / 2));
+        f.seekp(static_cast<std::streamoff>(size / 2 / 4096 * 4096));
         std::string junk(8192, '\x5a');
         f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
     }
     ::Test::LogCapture log;
     EXPECT_TRUE(PlayerPrefs::Open());
-    EXPECT_TRUE(log.Contains("PlayerPrefs: cannot open"));
-    EXPECT_TRUE(fs::exists(dbPath() + ".corrupt"));
-    EXPECT_FALSE(PlayerPrefs::HasKey("key0"));
+    EXPECT_TRUE(log.Contains("is damaged"));
+    EXPECT_TRUE(fs::exists(dbPath() + ".corrupt.1"));
+    // Two pages of about 13 rows each are gone; every other row is back with its own value.
+    int kept = 0;
+    for (int i = 0; i < kKeys; ++i) {
+        std::string key = "key" + std::to_string(i);
+        if (!PlayerPrefs::HasKey(key)) continue;
+        ++kept;
+        EXPECT_EQ(PlayerPrefs::GetString(key), value(i)) << key;
+    }
+    EXPECT_GE(kept, kKeys - 30);
+    EXPECT_LT(kept, kKeys);
     PlayerPrefs::SetInt("fresh", 1);
     Reopen();
     EXPECT_EQ(PlayerPrefs::GetInt("fresh"), 1);
+    EXPECT_FALSE(fs::exists(dbPath() + ".corrupt.2")) << "the rebuilt file is sound";
 }
 
 TEST_F(PlayerPrefsTest, FileDamagedWhileOpenIsRebuiltFromTheCache) {
@@ -259,7 +279,7 @@ TEST_F(PlayerPrefsTest, FileDamagedWhileOpenIsRebuiltFromTheCache) {
     for (int i = 0; i < kKeys; i += 2)
         PlayerPrefs::SetString("key" + std::to_string(i), "new " + std::to_string(i));
     ASSERT_TRUE(log.Contains("is damaged")) << "no write reached a damaged page";
-    EXPECT_TRUE(fs::exists(dbPath() + ".corrupt"));
+    EXPECT_TRUE(fs::exists(dbPath() + ".corrupt.1"));
     EXPECT_TRUE(PlayerPrefs::IsPersistent());
     Reopen();
     for (int i = 0; i < kKeys; ++i) {
@@ -268,19 +288,35 @@ TEST_F(PlayerPrefsTest, FileDamagedWhileOpenIsRebuiltFromTheCache) {
     }
 }
 
-TEST_F(PlayerPrefsTest, UnopenablePathFallsBackToMemory) {
+TEST_F(PlayerPrefsTest, UnopenablePathRunsFromMemoryAndSavesOnceItCanBeCreated) {
     // A plain file where the folder should be: nothing can be created there.
     WriteFile(temp_->file("blocked"), "file");
+    const std::string file = temp_->file("blocked/prefs.db");
     ::Test::LogCapture log;
-    EXPECT_FALSE(PlayerPrefs::Open(temp_->file("blocked/prefs.db")));
-    EXPECT_TRUE(log.Contains("kept in memory only"));
+    EXPECT_FALSE(PlayerPrefs::Open(file));
+    EXPECT_TRUE(log.Contains("running without saving"));
     EXPECT_FALSE(PlayerPrefs::IsPersistent());
     PlayerPrefs::SetInt("k", 4);
     PlayerPrefs::SetString("s", "v");
+    PlayerPrefs::SetInt("gone", 1);
     EXPECT_EQ(PlayerPrefs::GetInt("k"), 4);
     EXPECT_EQ(PlayerPrefs::GetString("s"), "v");
-    PlayerPrefs::DeleteKey("k");
-    EXPECT_FALSE(PlayerPrefs::HasKey("k"));
+    PlayerPrefs::DeleteKey("gone");
+    EXPECT_FALSE(PlayerPrefs::HasKey("gone"));
+    EXPECT_EQ(PlayerPrefs::GetInt("gone", -1), -1);
+    EXPECT_EQ(fs::file_size(temp_->file("blocked")), 4u) << "the blocking file is left alone";
+
+    // The way is free again: the next save writes what was kept in memory.
+    fs::remove(temp_->file("blocked"));
+    fs::create_directories(temp_->file("blocked"));
+    PlayerPrefs::Save();
+    EXPECT_TRUE(PlayerPrefs::IsPersistent());
+    EXPECT_TRUE(log.Contains("can be written again"));
+    PlayerPrefs::Close();
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    EXPECT_EQ(PlayerPrefs::GetInt("k"), 4);
+    EXPECT_EQ(PlayerPrefs::GetString("s"), "v");
+    EXPECT_FALSE(PlayerPrefs::HasKey("gone"));
 }
 
 TEST_F(PlayerPrefsTest, RowsWithUnreadableValuesAreSkipped) {

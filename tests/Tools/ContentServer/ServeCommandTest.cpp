@@ -43,6 +43,9 @@ TEST(ServeCommandTest, BadArgumentsAreRefusedWithUsage) {
         {dir.path(), "--error-prob", "x"},
         {dir.path(), "--frobnicate"},
         {dir.path(), dir.path()},
+        {dir.path(), "--close-delimited"},  // goes with --no-length
+        {dir.path(), "--max-per-client", "0"},
+        {dir.path(), "--header-timeout-ms", "x"},
     };
     for (auto& args : bad) EXPECT_EQ(ServeCommand::Run(args), 2) << testing::PrintToString(args);
     EXPECT_EQ(ServeCommand::Run({dir.file("missing"), "--port", "0"}), 1);

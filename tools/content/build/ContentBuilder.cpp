@@ -10,6 +10,7 @@
 
 #include "BrindleTools/AESUtils.h"
 #include "BrindleTools/MD5Utils.h"
+#include "Engine/Net/Url.h"
 #include "build/OutputFolder.h"
 #include "build/SongProducer.h"
 #include "build/SoundEffects.h"
@@ -47,8 +48,8 @@ std::vector<SongRecord> ContentBuilder::Records(const SongEntry& s, int endTime,
     SongRecord n;
     n.songName = s.title;
     n.artist = s.artist;
-    n.songUrl = s.ship ? "" : baseUrl + "/music/songs/" + SongList::UrlEncode(s.title) + ".mp3";
-    n.imgUrl = baseUrl + "/pictures/" + std::to_string(s.id) + ".png";
+    n.songUrl = s.ship ? "" : Engine::Url::Join(baseUrl, {"music", "songs", s.title + ".mp3"});
+    n.imgUrl = Engine::Url::Join(baseUrl, {"pictures", std::to_string(s.id) + ".png"});
     n.randomPath = s.pattern;
     n.bpm = bpm;
     n.startTime = 0;

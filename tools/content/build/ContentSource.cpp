@@ -105,9 +105,20 @@ bool ContentSource::IsSafeName(const std::string& t, std::string* why) {
     if (t.find("..") != std::string::npos) return fail("must not contain \"..\"");
     for (unsigned char c : t) {
         if (c < 0x20 || c == 0x7F) return fail("must not contain control characters");
-        if (std::string_view("/\\:*?\"<>|%#+&=;[]{}`~^$@").find(static_cast<char>(c)) !=
+        if (std::string_view("/\\:*?\"<>|%#+=;[]{}`~^$@").find(static_cast<char>(c)) !=
             std::string_view::npos)
-            return fail("must not contain / \\ : * ? \" < > | % # + & = ; [ ] { } ` ~ ^ $ @");
+            return fail("must not contain / \\ : * ? \" < > | % # + = ; [ ] { } ` ~ ^ $ @");
+    }
+    return true;
+}
+
+bool ContentSource::SameTitle(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
     }
     return true;
 }
@@ -191,6 +202,7 @@ bool ContentSource::Load(const std::string& dir, ContentSource& out, std::string
     out.menuMusic.seed = 20240901;
     out.menuMusic.bpm = 88;
     out.menuMusic.lengthSeconds = 66;
+    out.menuMusic.loop = true;
     const std::string menuPath = dir + "/menu.json";
     if (ReadText(menuPath, text)) {
         json m = json::parse(text, nullptr, false);
@@ -210,6 +222,7 @@ bool ContentSource::Load(const std::string& dir, ContentSource& out, std::string
         }
         out.menuMusic.style = *st;
         out.menuMusic.seed = seed;
+        out.menuMusic.loop = true;
     }
 
     const std::string tasksPath = dir + "/tasks.json";
@@ -239,8 +252,12 @@ bool ContentSource::Validate(std::string& error) const {
             error = "song id " + std::to_string(s.id) + " is used twice";
             return false;
         }
-        if (!titles.insert(s.title).second) {
-            error = "the title \"" + s.title + "\" is used twice";
+        std::string folded = s.title;
+        for (char& c : folded)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (!titles.insert(folded).second) {
+            error =
+                "the title \"" + s.title + "\" is used twice (titles that differ only in case name one file)";
             return false;
         }
         if (!patternTitles.count(s.pattern)) {
@@ -288,6 +305,8 @@ std::string ContentSource::SongsJson(const std::vector<SongEntry>& songs) {
             o["bpm"] = number(s.recipe.bpm);
             o["length"] = number(s.recipe.lengthSeconds);
             if (s.recipe.key >= 0) o["key"] = s.recipe.key;
+            if (s.recipe.mode >= 0) o["mode"] = s.recipe.mode;
+            if (s.recipe.form >= 0) o["form"] = s.recipe.form;
         }
         o["difficulty"] = s.difficulty;
         o["pattern"] = s.pattern;

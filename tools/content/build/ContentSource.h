@@ -47,7 +47,7 @@ public:
     // False with `error` naming the file and the entry at fault.
     static bool Load(const std::string& dir, ContentSource& out, std::string& error);
 
-    // Checks that hold across files: unique ids and titles, every pattern named exists, every
+    // Checks that hold across files: unique ids and titles (in any case), every pattern named exists, every
     // title is a safe file name.
     bool Validate(std::string& error) const;
 
@@ -55,6 +55,9 @@ public:
     // it must not be able to name another place: no separators, no "..", no control characters,
     // nothing a URL or a file system treats specially, 1 to 64 bytes, no space or dot at the ends.
     static bool IsSafeName(const std::string& title, std::string* why = nullptr);
+    // Whether two titles name the same file on a file system that ignores case (letters A-Z
+    // folded; other bytes compared as they are).
+    static bool SameTitle(const std::string& a, const std::string& b);
 
     // The songs file as text, for import to add to (stable order, two-space indent).
     static std::string SongsJson(const std::vector<SongEntry>& songs);

@@ -30,8 +30,6 @@ public:
     // [[LevelID, "SongName", ...], ...]: numbers where the game parses numbers, text elsewhere.
     static std::string Json(const std::vector<SongRecord>& records);
     static std::string RecordJson(const SongRecord& r);
-    // Percent-encoding of everything but the unreserved characters, for names inside addresses.
-    static std::string UrlEncode(const std::string& text);
 };
 
 }  // namespace ContentTools

@@ -113,7 +113,19 @@ bool SongProducer::Produce(const SongEntry& song, const Options& opt, ProducedSo
         out.fromCache = true;
         return true;
     }
-    const StereoBuffer audio = SongRenderer::Render(score, song.recipe.style, song.recipe.seed);
+    StereoBuffer audio = SongRenderer::Render(score, song.recipe.style, song.recipe.seed, !song.recipe.loop);
+    if (song.recipe.loop) {
+        // A seamless loop: what rings on past the end (reverb, echoes, the last notes) is laid
+        // over the start, where the loop comes round to, and the music is cut at its last bar line.
+        const size_t end = static_cast<size_t>(std::llround(score.LengthSeconds() * audio.sampleRate));
+        for (size_t i = end; i < audio.frames(); ++i) {
+            audio.left[i - end] += audio.left[i];
+            audio.right[i - end] += audio.right[i];
+        }
+        audio.Resize(std::min(end, audio.frames()));
+        Mastering::Process(audio);
+        out.musicSeconds = audio.seconds();
+    }
     if (!Encode(audio, opt.musicKbps, song, out.music, error)) return false;
     if (!Encode(PreviewClip(audio, PreviewStart(score)), opt.previewKbps, song, out.preview, error))
         return false;

@@ -33,7 +33,7 @@ public:
     };
     static constexpr double kPreviewSeconds = 30.0;
     // Bump when the sound of the synthesiser changes in a way the build's salt does not see.
-    static constexpr const char* kGeneratorVersion = "synth-1";
+    static constexpr const char* kGeneratorVersion = "synth-2";
 
     static bool Produce(const SongEntry& song, const Options& options, ProducedSong& out, std::string& error);
     static std::string CacheKey(const SongEntry& song, const std::string& salt);

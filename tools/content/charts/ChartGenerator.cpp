@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <set>
 
 namespace ContentTools {
@@ -75,9 +76,35 @@ std::string OffsetText(double offset) {
 }  // namespace
 
 double ChartGenerator::MinGapMs(double bpm, int difficulty) {
-    static const double kBeats[] = {1.0, 0.75, 0.5, 0.375, 0.25};
+    // Each level aims at a gap in milliseconds and takes the musical division of the beat
+    // nearest to it, always shorter than the level below: at any tempo every step up is harder,
+    // and the floor is reached only at the top.
+    static const double kTargetMs[] = {560, 420, 310, 230, 170};
+    static const double kDivisions[] = {2.0, 1.5, 1.0, 0.75, 0.5, 0.375, 0.25};
+    const double beat = 60000.0 / bpm;
     const int d = std::clamp(difficulty, kMinDifficulty, kMaxDifficulty);
-    return std::max(kFloorGapMs, 60000.0 / bpm * kBeats[d - 1]);
+    double prev = 1e18, gap = 0;
+    for (int level = 1; level <= d; ++level) {
+        double best = 0, bestCost = 1e18;
+        for (double div : kDivisions) {
+            const double ms = div * beat;
+            if (ms < kFloorGapMs - 1e-9 || ms >= prev - 1e-9) continue;
+            const double cost = std::fabs(std::log(ms / kTargetMs[level - 1]));
+            if (cost < bestCost) {
+                bestCost = cost;
+                best = ms;
+            }
+        }
+        gap = best > 0 ? best : std::max(kFloorGapMs, prev * 0.8);
+        prev = gap;
+    }
+    return gap;
+}
+
+int ChartGenerator::MaxPerBar(int difficulty) {
+    // What composed charts of each difficulty hold in a full part.
+    static const int kPerBar[] = {3, 4, 4, 5, 6};
+    return kPerBar[std::clamp(difficulty, kMinDifficulty, kMaxDifficulty) - 1];
 }
 
 Chart ChartGenerator::Generate(const ChartSource& src, int difficulty) {
@@ -98,14 +125,44 @@ Chart ChartGenerator::Generate(const ChartSource& src, int difficulty) {
             return candidates[a].priority > candidates[b].priority;
         return candidates[a].timeMs < candidates[b].timeMs;
     });
+    // A held lead note of a beat or more is a slider: while it is held nothing else is a hop,
+    // so it goes first among moments of its rank.
+    auto held = [&](const Candidate& c) { return c.lead && !c.roll && c.lengthMs >= beatMs - 1e-6; };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int pa = candidates[a].priority + (held(candidates[a]) ? 2 : 0);
+        const int pb = candidates[b].priority + (held(candidates[b]) ? 2 : 0);
+        return pa > pb;
+    });
     std::set<double> taken;
+    std::map<double, double> holds;  // start -> end of the sliders chosen so far
     std::vector<size_t> chosen;
+    auto insideHold = [&](double from, double to) {
+        auto it = holds.upper_bound(to);
+        while (it != holds.begin()) {
+            --it;
+            if (it->second > from + 1e-6 && it->first < to - 1e-6) return true;
+            if (it->second <= from) break;
+        }
+        return false;
+    };
     for (size_t idx : order) {
-        const double t = candidates[idx].timeMs;
+        const Candidate& c = candidates[idx];
+        const double t = c.timeMs;
         if (t < first - 1e-6 || t > src.endMs) continue;
         auto it = taken.lower_bound(t);
         if (it != taken.end() && *it - t < gap - 1e-6) continue;
         if (it != taken.begin() && t - *std::prev(it) < gap - 1e-6) continue;
+        if (insideHold(t - gap, t + 1e-3)) continue;
+        if (src.capDensity) {
+            const auto lo = taken.lower_bound(t - 2 * beatMs), hi = taken.lower_bound(t + 2 * beatMs);
+            if (std::distance(lo, hi) >= MaxPerBar(difficulty)) continue;
+        }
+        if (held(c)) {
+            // The slider keeps its length clear, and a gap after it.
+            auto next = taken.upper_bound(t);
+            // Something already chosen inside the note: it stays a plain hop.
+            if (next == taken.end() || *next >= t + c.lengthMs + gap - 1e-6) holds[t] = t + c.lengthMs;
+        }
         taken.insert(t);
         chosen.push_back(idx);
     }
@@ -125,7 +182,7 @@ Chart ChartGenerator::Generate(const ChartSource& src, int difficulty) {
             n.type = NoteType::MoreHit;
             n.hitInterval = static_cast<int>(std::llround(c.rollIntervalMs));
             n.length = static_cast<int>(std::llround(c.rollLengthMs));
-        } else if (c.lead && c.lengthMs >= beatMs - 1e-6 && next - c.timeMs >= c.lengthMs - 1e-6) {
+        } else if (holds.count(c.timeMs) && next - c.timeMs >= c.lengthMs - 1e-6) {
             n.type = NoteType::Slider;
             n.length = static_cast<int>(std::llround(c.lengthMs));
         }

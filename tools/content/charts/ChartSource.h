@@ -33,6 +33,9 @@ struct ChartSource {
     std::vector<Span> drops;            // full parts: coins sit there
     std::vector<double> accentsMs;      // cymbal crashes and other big moments: Boom markers
     int pitchLow = 60, pitchHigh = 84;  // lead register, for lanes from pitch
+    // A player's own song offers a hop on every sound; composed songs only on what carries the
+    // music. This holds an analysed song to the density of a composed one of its difficulty.
+    bool capDensity = false;
 
     double BeatMs() const { return 60000.0 / bpm; }
 };

@@ -55,7 +55,7 @@ public:
         PlanHarmony();
         PlanGroove();
         for (size_t i = 0; i < score_.sections.size(); ++i) ComposeSection(i);
-        Ending();
+        if (!recipe_.loop) Ending();
         std::stable_sort(score_.events.begin(), score_.events.end(),
                          [](const NoteEvent& a, const NoteEvent& b) { return a.beat < b.beat; });
         return score_;
@@ -72,6 +72,16 @@ private:
         if (prof_.style == Style::SynthPop) pMinor = 0.45;
         if (prof_.style == Style::Chill) pMinor = 0.5;
         score_.minor = r.Chance(pMinor);
+        score_.mode = score_.minor ? MusicTheory::kMinor : MusicTheory::kMajor;
+        // A third of the songs take a mode instead: dorian or phrygian for the dark ones,
+        // mixolydian or lydian for the bright ones.
+        if (recipe_.mode >= 0) {
+            score_.mode = recipe_.mode;
+            score_.minor = MusicTheory::MinorThird(score_.mode);
+        } else if (r.Chance(0.35)) {
+            score_.mode = score_.minor ? (r.Chance(0.7) ? MusicTheory::kDorian : MusicTheory::kPhrygian)
+                                       : (r.Chance(0.6) ? MusicTheory::kMixolydian : MusicTheory::kLydian);
+        }
         seventh_ = prof_.style == Style::Chill || (prof_.style == Style::House && r.Chance(0.5));
         // Lead tonic in the style's register.
         leadTonic_ = score_.key + 60;
@@ -83,22 +93,76 @@ private:
         const int target = Arranger::TargetBars(recipe_.lengthSeconds, recipe_.bpm);
         using K = SectionKind;
         std::vector<std::pair<K, int>> form;
-        if (target <= 24)
-            // Short pieces (menu loops, tests) keep one of every part.
+        // Forms: the club form (a long build into each drop), the pop form (the hook early, a
+        // verse-like break between choruses), A A B A (two drops in a row, a break, the drop
+        // again) and the slow burn (a long climb, one long drop, a short break, the last drop).
+        static const std::vector<std::vector<std::pair<K, int>>> kForms = {
+            {{K::Intro, 8},
+             {K::Build, 8},
+             {K::Drop, 16},
+             {K::Break, 8},
+             {K::Build, 4},
+             {K::Drop, 16},
+             {K::Outro, 8}},
+            {{K::Intro, 4},
+             {K::Build, 4},
+             {K::Drop, 8},
+             {K::Break, 8},
+             {K::Build, 4},
+             {K::Drop, 8},
+             {K::Break, 4},
+             {K::Drop, 8},
+             {K::Outro, 4}},
+            {{K::Intro, 4},
+             {K::Build, 4},
+             {K::Drop, 8},
+             {K::Drop, 8},
+             {K::Break, 8},
+             {K::Build, 4},
+             {K::Drop, 8},
+             {K::Outro, 4}},
+            {{K::Intro, 8},
+             {K::Build, 8},
+             {K::Build, 4},
+             {K::Drop, 16},
+             {K::Break, 4},
+             {K::Drop, 16},
+             {K::Outro, 4}},
+        };
+        formIndex_ = recipe_.form >= 0
+                         ? recipe_.form % static_cast<int>(kForms.size())
+                         : static_cast<int>(rng_.Fork(6).Range(0, static_cast<int>(kForms.size()) - 1));
+        if (recipe_.loop)
+            // A loop has no beginning or end: the calm part, the climb and the full part, round again.
+            form = {{K::Break, 8}, {K::Build, 8}, {K::Drop, 16}};
+        else if (target <= 24)
+            // Short pieces (tests) keep one of every part.
             form = {{K::Intro, 4}, {K::Build, 4}, {K::Drop, 8}, {K::Break, 4}, {K::Outro, 4}};
-        else if (prof_.style == Style::Chill)
+        else if (prof_.style == Style::Chill && formIndex_ == 0)
             form = {{K::Intro, 4}, {K::Build, 4}, {K::Drop, 8}, {K::Break, 8},
                     {K::Build, 4}, {K::Drop, 8},  {K::Outro, 4}};
         else
-            form = {{K::Intro, 8}, {K::Build, 8}, {K::Drop, 16}, {K::Break, 8},
-                    {K::Build, 4}, {K::Drop, 16}, {K::Outro, 8}};
+            form = kForms[static_cast<size_t>(formIndex_)];
+        // A form that cannot shrink to the length gives way to the shortest that can.
+        auto shortest = [](const std::vector<std::pair<K, int>>& f) {
+            int t = 0;
+            for (auto& [k, b] : f) t += k == K::Drop ? 8 : 4;
+            return t;
+        };
+        if (!recipe_.loop && target > 24 && shortest(form) > target) {
+            form = {{K::Intro, 4}, {K::Build, 4}, {K::Drop, 8}, {K::Break, 8},
+                    {K::Build, 4}, {K::Drop, 8},  {K::Outro, 4}};
+            if (shortest(form) > target)
+                form = {{K::Intro, 4}, {K::Build, 4}, {K::Drop, 8}, {K::Break, 4}, {K::Outro, 4}};
+        }
         auto total = [&] {
             int t = 0;
             for (auto& f : form) t += f.second;
             return t;
         };
         // Long songs get a third drop after a second break.
-        if (target >= total() + 24) form.insert(form.end() - 1, {{K::Break, 8}, {K::Build, 4}, {K::Drop, 8}});
+        if (!recipe_.loop && target >= total() + 24)
+            form.insert(form.end() - 1, {{K::Break, 8}, {K::Build, 4}, {K::Drop, 8}});
         const std::vector<K> growOrder = {K::Drop, K::Break, K::Drop, K::Intro, K::Build, K::Outro};
         size_t g = 0;
         while (total() < target) {
@@ -149,8 +213,8 @@ private:
             score_.sections.push_back(s);
             bar += bars;
         }
-        // One closing bar: the last hit and its ring.
-        totalBars_ = bar + 1;
+        // One closing bar: the last hit and its ring (a loop runs straight back to its start).
+        totalBars_ = recipe_.loop ? bar : bar + 1;
         score_.lengthBeats = totalBars_ * 4.0;
     }
 
@@ -176,17 +240,18 @@ private:
                 c.beat = (s.startBar + b) * 4.0;
                 c.length = std::min(chordBeats, (s.bars - b) * 4.0);
                 const int degree = prog[(b / prof_.chordBars) % prog.size()];
-                c.tones = MusicTheory::ChordTones(score_.key, score_.minor, degree, seventh_);
+                c.tones = MusicTheory::ChordTones(score_.key, score_.mode, degree, seventh_);
                 c.root = 36 + c.tones[0];
                 if (c.root > 45) c.root -= 12;
                 score_.chords.push_back(c);
             }
         }
-        // The closing bar rests on the tonic.
+        // The closing bar rests on the tonic (a loop has none).
+        if (recipe_.loop) return;
         Chord last;
         last.beat = (totalBars_ - 1) * 4.0;
         last.length = 4;
-        last.tones = MusicTheory::ChordTones(score_.key, score_.minor, 0, seventh_);
+        last.tones = MusicTheory::ChordTones(score_.key, score_.mode, 0, seventh_);
         last.root = 36 + last.tones[0];
         if (last.root > 45) last.root -= 12;
         score_.chords.push_back(last);
@@ -313,8 +378,8 @@ private:
     std::vector<MelodyNote> Melody(Rng& r, const std::vector<RhythmNote>& rhythm, double startBeat,
                                    int& degree) {
         std::vector<MelodyNote> out;
-        const int lowDeg = MusicTheory::NearestDegree(leadTonic_, score_.minor, prof_.leadLow) + 1;
-        const int highDeg = MusicTheory::NearestDegree(leadTonic_, score_.minor, prof_.leadHigh) - 1;
+        const int lowDeg = MusicTheory::NearestDegree(leadTonic_, score_.mode, prof_.leadLow) + 1;
+        const int highDeg = MusicTheory::NearestDegree(leadTonic_, score_.mode, prof_.leadHigh) - 1;
         int lastStep = rhythm.empty() ? 1 : rhythm.back().step + 1;
         for (size_t i = 0; i < rhythm.size(); ++i) {
             const auto& rn = rhythm[i];
@@ -352,7 +417,7 @@ private:
         if (!chord) return degree;
         for (int d = 0; d <= 3; ++d) {
             for (int s : {degree - d, degree + d})
-                if (MusicTheory::InChord(MusicTheory::DegreePitch(leadTonic_, score_.minor, s), chord->tones))
+                if (MusicTheory::InChord(MusicTheory::DegreePitch(leadTonic_, score_.mode, s), chord->tones))
                     return s;
         }
         return degree;
@@ -422,7 +487,7 @@ private:
             e.beat = beat;
             const double len = m.length * kStep;
             e.length = std::min(len >= 1.0 ? len * 0.97 : len * 0.85, untilBeat - beat);
-            e.pitch = MusicTheory::DegreePitch(leadTonic_, score_.minor, m.degree) + 12 * octave;
+            e.pitch = MusicTheory::DegreePitch(leadTonic_, score_.mode, m.degree) + 12 * octave;
             e.velocity = m.velocity * gain;
             score_.events.push_back(e);
         }
@@ -573,7 +638,7 @@ private:
 
     bool InScale(int pitch) const {
         const int pc = ((pitch - score_.key) % 12 + 12) % 12;
-        for (int st : MusicTheory::ScaleSteps(score_.minor))
+        for (int st : MusicTheory::ScaleSteps(score_.mode))
             if (st == pc) return true;
         return false;
     }
@@ -813,6 +878,7 @@ private:
     Rng rng_;
     Rng humanise_{0x0DDBA11ULL};
     Score score_;
+    int formIndex_ = 0;
     int totalBars_ = 0;
     int leadTonic_ = 72;
     bool seventh_ = false;

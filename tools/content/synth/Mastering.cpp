@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "synth/Biquad.h"
+#include "synth/LoudnessMeter.h"
 
 namespace ContentTools {
 
@@ -29,15 +30,25 @@ void Mastering::Process(StereoBuffer& buf, const Settings& s) {
         buf.right[i] = static_cast<float>(buf.right[i] * g);
     }
 
-    const double now = LoudestRmsDb(buf, 10.0);
-    if (std::isfinite(now)) {
-        const double gain = std::pow(10.0, (s.targetRmsDb - now) / 20.0);
+    // To the catalogue's loudness (EBU R128), then the limiter; the limiter takes a little
+    // loudness away, so the gain is corrected once more and the limiter run again.
+    auto lufs = [&] {
+        LoudnessMeter m(sr);
+        m.Add(buf.left.data(), buf.right.data(), buf.frames());
+        return m.IntegratedLufs();
+    };
+    for (int pass = 0; pass < 3; ++pass) {
+        const double now = lufs();
+        if (!std::isfinite(now)) break;
+        const double db = s.targetLufs - now;
+        if (pass > 0 && std::fabs(db) < 0.1) break;
+        const double gain = std::pow(10.0, db / 20.0);
         for (size_t i = 0; i < buf.frames(); ++i) {
             buf.left[i] = static_cast<float>(buf.left[i] * gain);
             buf.right[i] = static_cast<float>(buf.right[i] * gain);
         }
+        Limit(buf, std::pow(10.0, s.ceilingDb / 20.0), s.lookAheadSeconds, s.releaseSeconds);
     }
-    Limit(buf, std::pow(10.0, s.ceilingDb / 20.0), s.lookAheadSeconds, s.releaseSeconds);
 }
 
 void Mastering::Limit(StereoBuffer& buf, double ceiling, double lookAheadSeconds, double releaseSeconds) {

@@ -3,14 +3,18 @@
 
 namespace ContentTools {
 
-// The master bus: a rumble filter, a gentle glue compressor, a gain that brings the loudest
-// stretch to a steady loudness, and a look-ahead peak limiter that keeps every sample below the
+// The master bus: a rumble filter, a gentle glue compressor, a gain that brings the song to the
+// catalogue's loudness (EBU R128 integrated), and a look-ahead peak limiter that keeps every sample below the
 // ceiling, so the MP3 never clips.
 class Mastering {
 public:
+    // The catalogue's loudness (EBU R128 integrated): every song, ours and players' own, plays
+    // at it.
+    static constexpr double kTargetLufs = -13.5;
+
     struct Settings {
-        double targetRmsDb = -12.5;  // loudness of the loudest ten seconds, before limiting
-        double ceilingDb = -1.2;     // room for the MP3 coder's overshoot
+        double targetLufs = kTargetLufs;
+        double ceilingDb = -1.2;  // room for the MP3 coder's overshoot
         double lookAheadSeconds = 0.004;
         double releaseSeconds = 0.12;
     };

@@ -1,11 +1,11 @@
 #include "synth/Mp3Writer.h"
 
-#include <lame/lame.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "synth/Mp3Encoder.h"
 
 namespace ContentTools {
 namespace {
@@ -46,55 +46,11 @@ std::string Mp3Writer::Id3Tag(const std::string& title, const std::string& artis
 }
 
 std::string Mp3Writer::Encode(const StereoBuffer& audio, const Options& o, std::string& error) {
-    for (size_t i = 0; i < audio.frames(); ++i) {
-        if (!std::isfinite(audio.left[i]) || !std::isfinite(audio.right[i])) {
-            error = "the audio holds a sample that is not a number (frame " + std::to_string(i) + ")";
-            return {};
-        }
-    }
-    lame_t gf = lame_init();
-    if (!gf) {
-        error = "the MP3 encoder could not start";
+    Mp3Encoder enc;
+    std::string out;
+    if (!enc.Start(audio.sampleRate, o, error) ||
+        !enc.Add(audio.left.data(), audio.right.data(), audio.frames(), error) || !enc.Finish(out, error))
         return {};
-    }
-    lame_set_in_samplerate(gf, audio.sampleRate);
-    lame_set_out_samplerate(gf, audio.sampleRate);
-    lame_set_num_channels(gf, 2);
-    lame_set_mode(gf, JOINT_STEREO);
-    lame_set_brate(gf, o.kbps);
-    lame_set_VBR(gf, vbr_off);
-    lame_set_quality(gf, std::clamp(o.quality, 0, 9));
-    lame_set_bWriteVbrTag(gf, 1);
-    if (lame_init_params(gf) < 0) {
-        lame_close(gf);
-        error = "the MP3 encoder refused its settings";
-        return {};
-    }
-    const std::string tag = Id3Tag(o.title, o.artist);
-    std::string out = tag;
-    const size_t audioStart = out.size();
-    const int chunk = 8192;
-    std::vector<unsigned char> buf(static_cast<size_t>(1.25 * chunk + 7200));
-    const size_t n = audio.frames();
-    for (size_t i = 0; i < n; i += chunk) {
-        const int count = static_cast<int>(std::min<size_t>(chunk, n - i));
-        const int w = lame_encode_buffer_ieee_float(gf, audio.left.data() + i, audio.right.data() + i, count,
-                                                    buf.data(), static_cast<int>(buf.size()));
-        if (w < 0) {
-            lame_close(gf);
-            error = "the MP3 encoder failed (" + std::to_string(w) + ")";
-            return {};
-        }
-        out.append(reinterpret_cast<const char*>(buf.data()), static_cast<size_t>(w));
-    }
-    const int w = lame_encode_flush(gf, buf.data(), static_cast<int>(buf.size()));
-    if (w > 0) out.append(reinterpret_cast<const char*>(buf.data()), static_cast<size_t>(w));
-    // The info frame written up front was a placeholder; now it can say how long the music is.
-    std::vector<unsigned char> info(8192);
-    const size_t infoSize = lame_get_lametag_frame(gf, info.data(), info.size());
-    if (infoSize > 0 && infoSize <= info.size() && audioStart + infoSize <= out.size())
-        std::memcpy(out.data() + audioStart, info.data(), infoSize);
-    lame_close(gf);
     return out;
 }
 

@@ -64,8 +64,9 @@ struct Score {
     std::string title;
     double bpm = 120;
     int beatsPerBar = 4;
-    int key = 9;  // pitch class of the tonic
-    bool minor = true;
+    int key = 9;             // pitch class of the tonic
+    bool minor = true;       // the third is minor
+    int mode = 1;            // MusicTheory::kMajor .. kPhrygian
     double lengthBeats = 0;  // the musical end (the last bar line)
     std::vector<Section> sections;
     std::vector<Chord> chords;

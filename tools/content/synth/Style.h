@@ -34,7 +34,10 @@ struct SongRecipe {
     uint64_t seed = 1;
     double bpm = 124;
     double lengthSeconds = 120;
-    int key = -1;  // pitch class of the tonic, -1: chosen from the seed
+    int key = -1;       // pitch class of the tonic, -1: chosen from the seed
+    int mode = -1;      // MusicTheory::kMajor .. kPhrygian, -1: chosen from the seed
+    int form = -1;      // one of Arranger's forms, -1: chosen from the seed
+    bool loop = false;  // a seamless loop (the menu music): no intro, no ending
 };
 
 }  // namespace ContentTools

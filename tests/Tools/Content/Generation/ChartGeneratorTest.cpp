@@ -43,13 +43,18 @@ std::vector<int> Times(const Chart& c) {
     return t;
 }
 
-TEST(ChartGenerator, MinimumGapShrinksWithDifficultyButNeverBelowTheFloor) {
-    double last = 1e9;
-    for (int d = ChartGenerator::kMinDifficulty; d <= ChartGenerator::kMaxDifficulty; ++d) {
-        const double g = ChartGenerator::MinGapMs(120, d);
-        EXPECT_LE(g, last);
-        EXPECT_GE(g, ChartGenerator::kFloorGapMs);
-        last = g;
+TEST(ChartGenerator, MinimumGapShrinksAtEveryStepButNeverBelowTheFloor) {
+    // At every tempo of the catalogue each level is strictly harder than the one below (the
+    // floor once made 3, 4 and 5 share a half-beat gap at drum-and-bass tempos).
+    for (double bpm : {80.0, 90.0, 112.0, 120.0, 138.0, 165.0, 170.0, 176.0, 200.0}) {
+        SCOPED_TRACE(bpm);
+        double last = 1e9;
+        for (int d = ChartGenerator::kMinDifficulty; d <= ChartGenerator::kMaxDifficulty; ++d) {
+            const double g = ChartGenerator::MinGapMs(bpm, d);
+            EXPECT_LT(g, last);
+            EXPECT_GE(g, ChartGenerator::kFloorGapMs);
+            last = g;
+        }
     }
     EXPECT_DOUBLE_EQ(ChartGenerator::MinGapMs(120, 1), 500.0);  // a beat at 120
     EXPECT_DOUBLE_EQ(ChartGenerator::MinGapMs(200, 5),

@@ -16,6 +16,7 @@
 #include "Catalogue/DataManager.h"
 #include "ContentTestSupport.h"
 #include "Engine/Audio/AudioClip.h"
+#include "Engine/Net/Url.h"
 #include "Records/PathData.h"
 #include "Records/SongData.h"
 #include "Sound/MusicName.h"
@@ -183,7 +184,7 @@ TEST_F(ContentOutput, SongListsParseAndPointAtRealFiles) {
         EXPECT_EQ(r.ImgUrl, base + "/pictures/" + std::to_string(song.id) + ".png");
         EXPECT_TRUE(fs::exists(kServer + "/pictures/" + std::to_string(song.id) + ".png"));
         if (!song.ship) {
-            EXPECT_EQ(r.SongUrl, base + "/music/songs/" + SongList::UrlEncode(song.title) + ".mp3");
+            EXPECT_EQ(r.SongUrl, Engine::Url::Join(base, {"music", "songs", song.title + ".mp3"}));
         } else {
             EXPECT_TRUE(fs::exists(kResources + "/Musics/" + song.title + ".mp3"));
             EXPECT_TRUE(fs::exists(kResources + "/Pictures/" + std::to_string(song.id) + ".png"));

@@ -8,8 +8,13 @@
 #include "Support/TestSupport.h"
 #include "build/ContentBuilder.h"
 #include "charts/OnsetAnalysis.h"
+#include "import/OnsetAnalyzer.h"
+#include "import/SongImporter.h"
+#include "synth/Arranger.h"
+#include "synth/LoudnessMeter.h"
 #include "synth/Mp3Reader.h"
 #include "synth/Rng.h"
+#include "synth/SongRenderer.h"
 
 namespace {
 
@@ -104,7 +109,9 @@ TEST_F(ImportCommandTest, AClickTrackBecomesALevelWithNotesOnTheClicks) {
         ReadFile(out + "/srv/Rhythmora/conf/SongList_v2.json"), BrindleTools::AESUtils::aesKey());
     EXPECT_NE(list.find("[1001,\"Click Test\""), std::string::npos) << list;
     EXPECT_NE(list.find("[2001,\"Click Test\""), std::string::npos);
-    EXPECT_EQ(ReadFile(out + "/srv/music/songs/Click Test.mp3"), ReadFile(dir_.file("click.mp3")));
+    // The music served is the one the import made at the catalogue's loudness.
+    EXPECT_EQ(ReadFile(out + "/srv/music/songs/Click Test.mp3"),
+              ReadFile(src() + "/imported/1-click-test.mp3"));
     EXPECT_TRUE(fs::exists(out + "/srv/music/audition/Click Test.mp3"));
     EXPECT_TRUE(fs::exists(out + "/res/GameData/SongList_v2.json"));
 }
@@ -126,7 +133,7 @@ TEST_F(ImportCommandTest, RefusesWhatIsNotASongAndLeavesTheSourceAsItWas) {
     };
     const std::vector<Case> cases = {
         {"notes.mp3", "Notes", "not an audio file"}, {"missing.mp3", "Missing", "no such file"},
-        {"short.mp3", "Short", "too short"},         {"silence.mp3", "Silence", "no beat"},
+        {"short.mp3", "Short", "too short"},         {"silence.mp3", "Silence", "the song is silent"},
         {"noise.mp3", "Noise", "no beat"},           {"good.mp3", "../../etc/passwd", "the title"},
         {"good.mp3", "a/b", "must not contain"},     {"good.mp3", "", "--title is required"},
     };
@@ -139,13 +146,154 @@ TEST_F(ImportCommandTest, RefusesWhatIsNotASongAndLeavesTheSourceAsItWas) {
     }
     EXPECT_FALSE(fs::exists(src() + "/imported"));
 
-    // A title already in the catalogue is refused too.
+    // A title already in the catalogue is refused too, in any case: on a phone's file system
+    // "Good" and "GOOD" are one file.
     ASSERT_EQ(Shell(Import(dir_.file("good.mp3"), "Good", "--no-build")).code, 0);
     const std::string once = ReadFile(src() + "/songs.json");
-    auto r = Shell(Import(dir_.file("good.mp3"), "Good", "--no-build"));
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.output.find("already in the catalogue"), std::string::npos) << r.output;
-    EXPECT_EQ(ReadFile(src() + "/songs.json"), once);
+    for (const char* again : {"Good", "GOOD", "good"}) {
+        auto r = Shell(Import(dir_.file("good.mp3"), again, "--no-build"));
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.output.find("already in the catalogue"), std::string::npos) << r.output;
+        EXPECT_EQ(ReadFile(src() + "/songs.json"), once);
+    }
+}
+
+// What a file is comes from its bytes: a WAV called .mp3 is read as a WAV; a file of another
+// format, or a damaged one, is refused saying what it is.
+TEST_F(ImportCommandTest, FilesAreReadForWhatTheyAre) {
+    const StereoBuffer clicks = ClickTrack(120, 30, 100, nullptr);
+    WriteFile(dir_.file("really-a-wav.mp3"), WavWriter::Encode(clicks));
+    std::string wav = WavWriter::Encode(clicks);
+    WriteFile(dir_.file("broken-wav.mp3"), wav.substr(0, 20) + std::string(200, '\x7f'));
+    WriteFile(dir_.file("ogg.mp3"), std::string("OggS\0\2", 6) + std::string(4000, '\0'));
+    WriteFile(dir_.file("flac.mp3"), std::string("fLaC") + std::string(4000, '\1'));
+    struct Case {
+        std::string file, title;
+        int code;
+        std::string expect;
+    };
+    const std::vector<Case> cases = {
+        {"really-a-wav.mp3", "Renamed", 0, "a WAV file"},
+        {"broken-wav.mp3", "Broken", 1, "a WAV file"},
+        {"ogg.mp3", "Ogg", 1, "an Ogg file, not an MP3 or a WAV (unsupported format)"},
+        {"flac.mp3", "Flac", 1, "a FLAC file, not an MP3 or a WAV (unsupported format)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto r = Shell(Import(dir_.file(c.file), c.title, "--no-build"));
+        EXPECT_EQ(r.code, c.code) << r.output;
+        EXPECT_NE(r.output.find(c.expect), std::string::npos) << r.output;
+    }
+    // What was imported is an MP3 now, whatever came in.
+    StereoBuffer back;
+    std::string err;
+    EXPECT_TRUE(Mp3Reader::Decode(ReadFile(src() + "/imported/1-renamed.mp3"), back, err)) << err;
+}
+
+// Titles may hold "&": the served file keeps it, the address in the record escapes it.
+TEST_F(ImportCommandTest, AnAmpersandInATitleIsEscapedInAddresses) {
+    WriteFile(dir_.file("good.mp3"), Mp3(ClickTrack(124, 30, 100, nullptr)));
+    const std::string out = dir_.path() + "/out";
+    auto r = Shell(Import(
+        dir_.file("good.mp3"), "Rock & Roll",
+        "--resources-out " + Quote(out + "/res") + " --server-out " + Quote(out + "/srv") + " --jobs 2"));
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_TRUE(fs::exists(out + "/srv/music/songs/Rock & Roll.mp3"));
+    EXPECT_TRUE(fs::exists(out + "/srv/music/audition/Rock & Roll.mp3"));
+    EXPECT_TRUE(fs::exists(out + "/srv/Rhythmora/level/Rock & Roll-hard.json"));
+    const std::string list = BrindleTools::AESUtils::AESDecrypt(
+        ReadFile(out + "/srv/Rhythmora/conf/SongList_v2.json"), BrindleTools::AESUtils::aesKey());
+    EXPECT_NE(list.find("/music/songs/Rock%20%26%20Roll.mp3\""), std::string::npos) << list;
+}
+
+// Loudness, channels and tempo of songs a player might bring: a quiet one, one with a channel
+// inverted, a swung one and one at a tempo between whole numbers.
+class ImportedSound : public ::testing::Test {
+protected:
+    static StereoBuffer Song(Style style, double bpm, double seconds, uint64_t seed) {
+        SongRecipe r;
+        r.style = style;
+        r.bpm = bpm;
+        r.seed = seed;
+        r.lengthSeconds = seconds;
+        return SongRenderer::Render(Arranger::Compose(r), style, seed);
+    }
+    SongImporter::Prepared Prepare(const StereoBuffer& audio) {
+        WriteFile(dir_.file("in.wav"), WavWriter::Encode(audio));
+        SongImporter::Prepared p;
+        std::string err;
+        EXPECT_TRUE(SongImporter::Prepare(dir_.file("in.wav"), nullptr, p, err)) << err;
+        return p;
+    }
+    static double Lufs(const std::string& mp3) {
+        StereoBuffer b;
+        std::string err;
+        EXPECT_TRUE(Mp3Reader::Decode(mp3, b, err)) << err;
+        LoudnessMeter m(b.sampleRate);
+        m.Add(b.left.data(), b.right.data(), b.frames());
+        return m.IntegratedLufs();
+    }
+    rhtest::TempDir dir_;
+};
+
+TEST_F(ImportedSound, AQuietSongComesOutAtTheCataloguesLoudness) {
+    // The catalogue's loudness, measured on the songs the app ships.
+    double sum = 0;
+    int n = 0;
+    for (const char* title : {"Say Were Sorry", "Midnight Ferry"}) {
+        sum += Lufs(ReadFile(std::string(RH_BIN_DIR) + "/Resources/Musics/" + title + ".mp3"));
+        ++n;
+    }
+    const double catalogue = sum / n;
+    StereoBuffer quiet = Song(Style::House, 124, 30, 11);
+    const float peak = quiet.Peak();
+    const float toMinus45 = static_cast<float>(std::pow(10.0, -45.0 / 20.0) / peak);
+    for (size_t i = 0; i < quiet.frames(); ++i) {
+        quiet.left[i] *= toMinus45;
+        quiet.right[i] *= toMinus45;
+    }
+    const auto p = Prepare(quiet);
+    EXPECT_LT(p.inputLufs, -50.0);
+    EXPECT_NEAR(Lufs(p.mp3), catalogue, 1.0);
+    EXPECT_LE(p.truePeakDb, -1.0);
+}
+
+TEST_F(ImportedSound, AChannelUpsideDownIsNotSilence) {
+    StereoBuffer s = Song(Style::SynthPop, 112, 30, 5);
+    for (size_t i = 0; i < s.frames(); ++i) s.right[i] = -s.left[i];
+    const auto p = Prepare(s);
+    EXPECT_TRUE(p.channelInverted);
+    EXPECT_NEAR(p.analysis.bpm, 112.0, 0.05);
+    // Put right, so that a phone's single speaker hears it.
+    StereoBuffer back;
+    std::string err;
+    ASSERT_TRUE(Mp3Reader::Decode(p.mp3, back, err)) << err;
+    double mid = 0, side = 0;
+    for (size_t i = 0; i < back.frames(); ++i) {
+        mid += std::pow(back.left[i] + back.right[i], 2);
+        side += std::pow(back.left[i] - back.right[i], 2);
+    }
+    EXPECT_GT(mid, 10 * side);
+}
+
+TEST_F(ImportedSound, SwungAndFractionalTemposKeepTheirGrid) {
+    struct Case {
+        Style style;
+        double bpm;
+    };
+    for (const Case c : {Case{Style::Chill, 90.0}, Case{Style::SynthPop, 104.6}, Case{Style::Trance, 133.35},
+                         Case{Style::House, 121.7}}) {
+        SCOPED_TRACE(c.bpm);
+        const auto p = Prepare(Song(c.style, c.bpm, 40, 3));
+        EXPECT_NEAR(p.analysis.bpm, c.bpm, 0.05);
+        // Over the whole song the grid drifts less than a sixteenth.
+        const double beats = p.analysis.durationMs / (60000.0 / c.bpm);
+        EXPECT_LT(std::fabs(beats * (1 - c.bpm / p.analysis.bpm)), 0.25);
+        // And it starts on the song's beats.
+        const double period = 60000.0 / p.analysis.bpm;
+        const double phase = std::fmod(p.analysis.firstBeatMs, period);
+        EXPECT_LT(std::min(phase, period - phase), 10.0);
+    }
 }
 
 }  // namespace

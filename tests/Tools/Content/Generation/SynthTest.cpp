@@ -68,9 +68,11 @@ TEST(Arranger, FormHasEverySectionInOrderAndFitsTheLength) {
             EXPECT_EQ(sec.bars % 4, 0);
             bar += sec.bars;
         }
+        // The first drop is climbed to.
         for (size_t i = 1; i < s.sections.size(); ++i) {
             if (s.sections[i].kind == SectionKind::Drop) {
                 EXPECT_EQ(s.sections[i - 1].kind, SectionKind::Build);
+                break;
             }
         }
         EXPECT_EQ(kinds.size(), 5u);
@@ -83,7 +85,7 @@ TEST(Arranger, EveryPitchIsInTheKeyAndTheBassPlaysTheChords) {
         SCOPED_TRACE(StyleProfile::For(recipe.style).name);
         const Score s = Arranger::Compose(recipe);
         std::set<int> scale;
-        for (int st : MusicTheory::ScaleSteps(s.minor)) scale.insert((s.key + st) % 12);
+        for (int st : MusicTheory::ScaleSteps(s.mode)) scale.insert((s.key + st) % 12);
         int bassOnChord = 0, bass = 0, strongLead = 0, strongOnChord = 0;
         for (const auto& e : s.events) {
             if (IsDrum(e.instrument) || e.instrument == Instrument::Riser) continue;
@@ -141,6 +143,35 @@ TEST(Arranger, HookComesBackInEveryDropAndDropsAreTheFullestPart) {
     EXPECT_FALSE(playing[SectionKind::Break].count(Instrument::Kick));  // the break breathes
     EXPECT_TRUE(playing[SectionKind::Build].count(Instrument::Riser));
     EXPECT_GT(playing[SectionKind::Drop].size(), playing[SectionKind::Break].size());
+}
+
+TEST(Arranger, FormsAndModesDiffer) {
+    std::set<std::vector<int>> forms;
+    std::set<int> modes;
+    for (int f = 0; f < 4; ++f) {
+        SongRecipe r = Recipes()[1];
+        r.form = f;
+        r.mode = f + 2;
+        const Score s = Arranger::Compose(r);
+        std::vector<int> shape;
+        for (const auto& sec : s.sections) shape.push_back(static_cast<int>(sec.kind));
+        forms.insert(shape);
+        modes.insert(s.mode);
+        EXPECT_EQ(s.minor, MusicTheory::MinorThird(r.mode));
+    }
+    EXPECT_EQ(forms.size(), 4u);
+    EXPECT_EQ(modes.size(), 4u);
+}
+
+// The menu music loops: no intro, no ending, and its last bar leads straight back into its first.
+TEST(Arranger, ALoopHasNoEnds) {
+    SongRecipe r = Recipe(Style::Chill, 20240901, 88, 66);
+    r.loop = true;
+    const Score s = Arranger::Compose(r);
+    EXPECT_NE(s.sections.front().kind, SectionKind::Intro);
+    EXPECT_NE(s.sections.back().kind, SectionKind::Outro);
+    const auto& last = s.sections.back();
+    EXPECT_DOUBLE_EQ(s.lengthBeats, (last.startBar + last.bars) * 4.0);
 }
 
 TEST(SongRenderer, NotesStartOnTheirSampleAndTheMasterNeverClips) {
