@@ -11,13 +11,13 @@ bool ToNumber(const std::string& s, double& out) {
 }  // namespace
 
 const std::vector<std::string>& CommandLine::Demos() {
-    static const std::vector<std::string> names{"panels"};
+    static const std::vector<std::string> names{"panels", "style"};
     return names;
 }
 
 const char* CommandLine::Usage() {
     return "usage: rhythmora [--headless] [--frames N] [--data-dir DIR] [--fixed-delta SECONDS]\n"
-           "                 [--screenshot PATH [--after SECONDS]] [--demo panels]\n"
+           "                 [--screenshot PATH [--after SECONDS]] [--demo panels|style]\n"
            "                 [--play NAME]\n"
            "                 [--autoplay --song NAME [--endless-loops K] [--report FILE]\n"
            "                  [--autoplay-error RATE] [--seed N] [--jitter]]\n";

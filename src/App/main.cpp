@@ -19,6 +19,7 @@
 #include "Records/SongData.h"
 #include "Run/RunFittings.h"
 #include "demos/Panels/PanelsDemo.h"
+#include "demos/Style/StyleDemo.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     // game also signs in and reconciles with it, in the background.
     SaveManager::Instance()->SyncWithAccount();
     if (cl.demo == "panels") PanelsDemo::Launch();
+    if (cl.demo == "style") StyleDemo::Launch();
     // Until the menus exist, a plain start in a window plays the first song of the catalogue.
     std::string play = cl.play;
     if (play.empty() && !cl.headless && !cl.autoplay && cl.demo.empty()) {

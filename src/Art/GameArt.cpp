@@ -8,6 +8,7 @@
 #include "Art/RunTemplates.h"
 #include "Art/SceneArtwork.h"
 #include "Art/SkeletonFigures.h"
+#include "Art/UIIcons.h"
 #include "Engine/Anim/Animator.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/UI/SkeletonData.h"
@@ -26,14 +27,28 @@ GameArt::TemplateList GameArt::Templates(const ArtFittings& fittings) {
     return list;
 }
 
+GameArt::SpriteList GameArt::Sprites() {
+    SpriteList list;
+    for (auto& [path, draw] : UIIcons::All()) list.emplace_back(path, std::move(draw));
+    return list;
+}
+
 void GameArt::Register(const ArtFittings& fittings) {
     for (auto& [path, builder] : Templates(fittings))
         Engine::Resources::RegisterTemplate(path, std::move(builder));
+    for (auto& [path, draw] : Sprites())
+        Engine::Resources::RegisterGenerated<Engine::Sprite>(path, std::move(draw));
     for (const auto& figure : SkeletonFigures::All()) Engine::SkeletonData::Register(figure->name(), figure);
 }
 
 std::vector<std::string> GameArt::TemplatePaths() {
     std::vector<std::string> paths;
     for (const auto& entry : Templates({})) paths.push_back(entry.first);
+    return paths;
+}
+
+std::vector<std::string> GameArt::SpritePaths() {
+    std::vector<std::string> paths;
+    for (const auto& entry : Sprites()) paths.push_back(entry.first);
     return paths;
 }

@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "Art/ArtFittings.h"
+#include "Engine/Render/Sprite.h"
 #include "Engine/Resources/Resources.h"
 
 // The one place where the game's art becomes loadable: every template drawn in code (backdrops,
 // bursts, coins, tiles, pickups, avatars, the kid figure, the in-run interface) is registered
-// under its resource path, and the animated interface figures under their skeleton names.
+// under its resource path, the interface icons as sprites under theirs ("Pictures/UI/icon_coin",
+// drawn the first time they are loaded), and the animated interface figures under their
+// skeleton names.
 //
 // A new piece of art goes in a file of this folder and its template in that file's AddTemplates;
 // nothing else registers art. Panels and screens keep the templates of their own interface with
@@ -16,13 +19,17 @@
 class GameArt {
 public:
     using TemplateList = std::vector<std::pair<std::string, Engine::TemplateBuilder>>;
+    using SpriteList = std::vector<std::pair<std::string, Engine::Resources::Factory<Engine::Sprite>>>;
 
     // Registers everything, with the game's components fitted where `fittings` says. Calling it
     // again replaces the templates (with the new fittings) and keeps instances already built.
     static void Register(const ArtFittings& fittings = {});
     // The template paths Register installs, in its order.
     static std::vector<std::string> TemplatePaths();
+    // The sprite paths Register installs, in its order.
+    static std::vector<std::string> SpritePaths();
 
 private:
     static TemplateList Templates(const ArtFittings& fittings);
+    static SpriteList Sprites();
 };

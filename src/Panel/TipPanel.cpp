@@ -9,7 +9,9 @@
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
+#include "Panel/UIKit.h"
 #include "Panel/UIManager.h"
+#include "Panel/UIStyle.h"
 
 using Engine::RectTransform;
 using Engine::Vector2;
@@ -83,37 +85,31 @@ void TipPanel::RegisterTemplate() {
 
 Engine::SceneObject* TipPanel::BuildTemplate(Engine::Transform* parent) {
     // Full-screen root that catches no touches: the toast never blocks the screen below it.
-    auto* root = Engine::SceneObject::CreateWith<RectTransform>("TipPanel", parent);
-    auto* rootRt = static_cast<RectTransform*>(root->transform());
-    rootRt->setAnchorMin({0, 0});
-    rootRt->setAnchorMax({1, 1});
-    rootRt->setSizeDelta({0, 0});
+    auto* rootRt = UIKit::Stretch("TipPanel", parent);
+    auto* root = rootRt->gameObject();
     auto* group = root->AddComponent<Engine::CanvasGroup>();
+    group->blocksRaycasts = false;
     auto* tip = root->AddComponent<TipPanel>();
 
-    // The card sits low on the screen, below where the panels put their cards and buttons.
+    // The card sits low on the screen, below where the panels put their cards and buttons: a
+    // dark pill with a soft shadow, sized to the text by SetTextSize.
     const Vector2 textSize{200, 44};
-    auto* cardObj = Engine::SceneObject::CreateWith<RectTransform>("bg", rootRt);
-    auto* card = static_cast<RectTransform*>(cardObj->transform());
-    card->setAnchorMin({0.5f, 0.2f});
-    card->setAnchorMax({0.5f, 0.2f});
-    card->setSizeDelta({textSize.x + kCardExtraWidth, textSize.y + kCardExtraHeight});
-    auto* cardImage = cardObj->AddComponent<Engine::Image>();
-    cardImage->setSprite(PanelArt::RoundedRect(26));
-    cardImage->setType(Engine::Image::Type::Sliced);
-    cardImage->setColor(Engine::Color::FromBytes(24, 26, 38, 235));
-    cardImage->raycastTarget = false;
+    const Vector2 cardSize{textSize.x + kCardExtraWidth, textSize.y + kCardExtraHeight};
+    auto* card = UIKit::Node("bg", rootRt, {0.5f, 0.2f}, {}, cardSize);
+    const int radius = UIStyle::PillRadius(cardSize.y);
+    UIKit::Shadow(card, UIStyle::kFloatShadow, radius);
+    auto* face = UIKit::Rounded(UIKit::Stretch("face", card), kFaceColor, radius);
+    face->raycastTarget = false;
+    auto* edge = UIKit::Stretch("edge", card)->gameObject()->AddComponent<Engine::Image>();
+    edge->setSprite(PanelArt::RoundedOutline(radius, 2));
+    edge->setType(Engine::Image::Type::Sliced);
+    edge->setColor(UIStyle::Palette::cardEdge);
+    edge->raycastTarget = false;
 
-    auto* textObj = Engine::SceneObject::CreateWith<RectTransform>("tipText", card);
-    auto* textRt = static_cast<RectTransform*>(textObj->transform());
-    textRt->setSizeDelta(textSize);
-    auto* text = textObj->AddComponent<Engine::Text>();
-    text->setFontSize(30);
-    text->setAlignment(Engine::TextAnchor::MiddleCenter);
+    auto* text = UIKit::Label(card, "tipText", "", TextStyle::Body, UIStyle::Palette::textPrimary,
+                              Engine::TextAnchor::MiddleCenter, textSize);
     text->setHorizontalOverflow(Engine::HorizontalWrapMode::Wrap);
     text->setVerticalOverflow(Engine::VerticalWrapMode::Overflow);
-    text->setColor(Engine::Color::FromBytes(250, 246, 236));
-    text->raycastTarget = false;
 
     tip->bgform = card;
     tip->canvasGroup = group;

@@ -4,6 +4,7 @@
 
 #include "Engine/Core/Ref.h"
 #include "Engine/Core/Routine.h"
+#include "Engine/Math/Color.h"
 #include "Engine/Math/Vector2.h"
 #include "Panel/UIBase.h"
 
@@ -20,6 +21,8 @@ public:
     // The card is this much wider and taller than the text box.
     static constexpr float kCardExtraWidth = 50.0f;
     static constexpr float kCardExtraHeight = 60.0f;
+    // The toast's face: the style's raised surface, nearly opaque so it reads over any screen.
+    static constexpr Engine::Color kFaceColor = Engine::Color{0.10f, 0.07f, 0.24f, 0.94f};
 
     Engine::Ref<Engine::Text> tipText;
     int textSizeMinWidth = 200;  // up to this text width the template size stays

@@ -11,6 +11,7 @@
 #include "Panel/IExitDialog.h"
 #include "Panel/TipPanel.h"
 #include "Panel/UIBase.h"
+#include "Panel/UIStyle.h"
 
 using Engine::Log;
 
@@ -66,10 +67,7 @@ UIManager::UIManager() {
 UIManager* UIManager::Instance() {
     if (!instance_) {
         auto* go = Engine::SceneObject::CreateWith<Engine::RectTransform>("UIManager");
-        go->AddComponent<Engine::Canvas>();
-        auto* scaler = go->AddComponent<Engine::CanvasScaler>();
-        scaler->referenceResolution = {kReferenceWidth, kReferenceHeight};
-        scaler->matchWidthOrHeight = 0.5f;
+        UIStyle::MakeCanvas(go);
         auto* m = go->AddComponent<UIManager>();
         instance_ = m;
         Engine::DontDestroyOnLoad(go);

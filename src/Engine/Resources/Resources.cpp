@@ -82,6 +82,11 @@ std::map<Resources::Key, std::shared_ptr<void>>& Resources::cache() {
     return c;
 }
 
+std::map<Resources::Key, std::function<std::shared_ptr<void>()>>& Resources::generated() {
+    static std::map<Key, std::function<std::shared_ptr<void>()>> g;
+    return g;
+}
+
 void Resources::Unload(const std::string& path) {
     auto& c = cache();
     for (auto it = c.begin(); it != c.end();) {

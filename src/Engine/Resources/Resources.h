@@ -39,6 +39,23 @@ public:
     static void RegisterLoader(Loader<T> loader) {
         loaders()[typeid(T)] = [loader](const std::string& p) -> std::shared_ptr<void> { return loader(p); };
     }
+    // Assets made in code (pictures drawn at first use), found by Load<T> at their path before any
+    // file. Registering a path again replaces its maker and drops the asset made by the old one.
+    template <class T>
+    using Factory = std::function<std::shared_ptr<T>()>;
+    template <class T>
+    static void RegisterGenerated(const std::string& path, Factory<T> make) {
+        auto key = std::make_pair(std::type_index(typeid(T)), path);
+        generated()[key] = [make = std::move(make)]() -> std::shared_ptr<void> {
+            return make ? make() : nullptr;
+        };
+        cache().erase(key);
+    }
+    template <class T>
+    static bool HasGenerated(const std::string& path) {
+        return generated().count(std::make_pair(std::type_index(typeid(T)), path)) > 0;
+    }
+
     // Cached by (type, path) until Unload.
     template <class T>
     static std::shared_ptr<T> Load(const std::string& path) {
@@ -46,7 +63,9 @@ public:
         auto& c = cache();
         if (auto it = c.find(key); it != c.end()) return std::static_pointer_cast<T>(it->second);
         std::shared_ptr<void> v;
-        if constexpr (std::is_same_v<T, TextAsset>) {
+        if (auto g = generated().find(key); g != generated().end()) {
+            v = g->second();
+        } else if constexpr (std::is_same_v<T, TextAsset>) {
             v = LoadText(path);
         } else {
             auto it = loaders().find(typeid(T));
@@ -69,6 +88,7 @@ private:
     using Key = std::pair<std::type_index, std::string>;
     static std::map<std::type_index, std::function<std::shared_ptr<void>(const std::string&)>>& loaders();
     static std::map<Key, std::shared_ptr<void>>& cache();
+    static std::map<Key, std::function<std::shared_ptr<void>()>>& generated();
 };
 
 inline SceneObject* Instantiate(const std::string& templatePath, Transform* parent = nullptr) {
