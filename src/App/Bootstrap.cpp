@@ -5,6 +5,7 @@
 #include "App/ConfigFile.h"
 #include "BrindleTools/AESUtils.h"
 #include "BrindleTools/NetworkChecker.h"
+#include "Catalogue/LevelFiles.h"
 #include "Engine/Audio/AudioClip.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Net/WebRequest.h"
@@ -43,13 +44,17 @@ void Bootstrap::RegisterSettings() {
                                                      "aesIvConstant must be 32 hex digits; kept the default");
                           },
                           true});
-    // Home page probed with HEAD to tell whether the internet is reachable.
+    // An address probed with HEAD to tell whether the network is reachable (default: the content
+    // server's version file, see LoadConfiguration).
     ConfigFile::Register(
         {"connectivityProbe", [](const std::string& v) { BrindleTools::NetworkChecker::SetProbeUrl(v); }});
 }
 
 void Bootstrap::LoadConfiguration() {
     ConfigFile::LoadAll();
+    // Our own server answers the connectivity probe: no public site is ever asked, and the file
+    // that answers is one the server always has.
+    BrindleTools::NetworkChecker::SetDefaultProbeUrl(LevelFiles::ListUrl("version_v2"));
 }
 
 void Bootstrap::RegisterDecoders() {

@@ -296,6 +296,7 @@ void SdlPlatform::PollEvents(std::vector<InputEvent>& out) {
                 break;
         }
     }
+    AppendInjected(out);
 }
 
 double SdlPlatform::Now() const {
