@@ -27,9 +27,11 @@ AppServices* AppServices::Launch() {
 void AppServices::Awake() {
     BrindleTools::MainThreadDispatcher::Initialize();
     BrindleTools::Vibration::Init();
+    Engine::Log::Info(kLog, "dispatcher and vibration started");
     if (PlayerLocalData::IsAcceptProctol()) {
         StartAnalytics();
     } else {
+        Engine::Log::Info(kLog, "analytics wait for the privacy terms");
         // The privacy dialog posts the acceptance; the sink starts in that same run.
         MainSceneBus::AddListener(MainSceneEvent::Protocol, Engine::Ref<Engine::Component>(this),
                                   [](Engine::Component*) { StartAnalytics(); });

@@ -41,7 +41,10 @@ int main(int argc, char** argv) {
         cl.dataDir.empty() ? Engine::Application::DefaultPersistentDataPath() : cl.dataDir);
     Engine::Log::OpenFile(Engine::Application::persistentDataPath() + "/rhythmora.log");
     // The clock is set first: the profile reads today's date as it loads.
-    if (cl.now) Engine::DateTime::StartClockAt(*cl.now);
+    if (cl.now) {
+        Engine::DateTime::StartClockAt(*cl.now);
+        Engine::Log::Info("App", "the game's clock starts at ", Engine::DateTime::Now().ToString());
+    }
     Bootstrap::Run();
     DevTools::Register();
 

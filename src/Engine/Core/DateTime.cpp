@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <tuple>
 
@@ -35,7 +36,8 @@ void DateTime::StartClockAt(const DateTime& start) {
     SetClock([origin, base, elapsed] {
         if (App::Exists() && App::IsMainThread())
             elapsed->store(std::max(0.0, App::Current().platform().Now() - base));
-        return FromTimeT(origin + static_cast<std::time_t>(std::floor(elapsed->load())));
+        // A step clock sums to a hair under whole seconds; that hair is not a second less.
+        return FromTimeT(origin + static_cast<std::time_t>(std::floor(elapsed->load() + 1e-6)));
     });
 }
 
@@ -52,6 +54,12 @@ std::optional<DateTime> DateTime::ParseLocal(const std::string& text) {
                number(11, 2), number(14, 2), text.size() > 16 ? number(17, 2) : 0};
     if (!d.valid()) return std::nullopt;
     return d;
+}
+
+std::string DateTime::ToString() const {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+    return buf;
 }
 
 DateTime DateTime::Now() {

@@ -38,6 +38,8 @@ struct DateTime {
     // "YYYY-MM-DD HH:MM" (seconds ":SS" optional), local time; nothing for any other text or an
     // impossible date.
     static std::optional<DateTime> ParseLocal(const std::string& text);
+    // "YYYY-MM-DD HH:MM:SS", as ParseLocal reads it.
+    std::string ToString() const;
 };
 
 }  // namespace Engine

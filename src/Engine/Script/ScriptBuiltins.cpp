@@ -88,6 +88,19 @@ void RegisterConditions() {
                      seen = "texts on the screen: " + ScreenQuery::ListForMessage(texts);
                      return false;
                  }});
+    // The opposites, for waiting until something has gone.
+    ScriptCommands::RegisterCondition(
+        "noobject", {"noobject NAME", 1, nullptr, [](const ScriptArgs& a, std::string& seen) {
+                         if (!ScreenQuery::FindActiveObject(a[0])) return true;
+                         seen = "an active object is named " + InputScript::Quote(a[0]);
+                         return false;
+                     }});
+    ScriptCommands::RegisterCondition(
+        "notext", {"notext \"T\"", 1, nullptr, [](const ScriptArgs& a, std::string& seen) {
+                       if (!ScreenQuery::IsTextShown(a[0])) return true;
+                       seen = "the screen shows it";
+                       return false;
+                   }});
     ScriptCommands::RegisterCondition("pref", {"pref KEY VALUE", 2, nullptr, PrefHolds});
 }
 

@@ -16,7 +16,8 @@ namespace Engine {
 //   quit                       end the script (exit code 0)
 //
 // Conditions: object NAME (an active object so named), text "T" (a shown text containing T),
-// pref KEY VALUE (the preference store holds VALUE at KEY).
+// noobject NAME and notext "T" (their opposites), pref KEY VALUE (the preference store holds
+// VALUE at KEY, whatever its type).
 class ScriptBuiltins {
 public:
     static constexpr double kDefaultUntilSeconds = 10.0;
