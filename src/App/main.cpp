@@ -20,6 +20,7 @@
 #include "Engine/Script/InputScript.h"
 #include "Engine/Script/ScriptRunner.h"
 #include "Panel/ScreenPreviews.h"
+#include "Profile/SaveManager.h"
 #include "Records/SongData.h"
 #include "Run/RunFittings.h"
 #include "demos/Panels/PanelsDemo.h"
@@ -86,6 +87,9 @@ int main(int argc, char** argv) {
     AppServices::Launch();
     // Every template and figure of the game, the run's components fitted.
     RunFittings::RegisterArt();
+    // The profile's snapshot is written at every start; with an account server configured the
+    // game also signs in and reconciles with it, in the background.
+    SaveManager::Instance()->SyncWithAccount();
     if (cl.demo == "panels") PanelsDemo::Launch();
     if (cl.demo == "style") StyleDemo::Launch();
     // Until the menus exist, a plain start in a window plays the first song of the catalogue; a
