@@ -71,13 +71,13 @@ void Bootstrap::RegisterDecoders() {
         });
 }
 
-void Bootstrap::Run() {
+Bootstrap::BackgroundWork Bootstrap::Run() {
     // OpenSSL's start-up (about a millisecond) happens on a worker, not in the first chart load.
-    static std::future<void> cipherReady =
-        std::async(std::launch::async, [] { BrindleTools::AESUtils::Prepare(); });
+    BackgroundWork cipherReady(std::async(std::launch::async, [] { BrindleTools::AESUtils::Prepare(); }));
     RegisterSettings();
     LoadConfiguration();
     RegisterDecoders();
     // The profile is read before anything asks for volumes, skins or bests.
     PlayerLocalData::InitData();
+    return cipherReady;
 }

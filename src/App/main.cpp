@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
         Engine::DateTime::StartClockAt(*cl.now);
         Engine::Log::Info("App", "the game's clock starts at ", Engine::DateTime::Now().ToString());
     }
-    Bootstrap::Run();
+    // Waited for at every return below, before the process's exit handlers run.
+    const Bootstrap::BackgroundWork startupWork = Bootstrap::Run();
     DevTools::Register();
 
     if (cl.headless && !cl.screenshotPath.empty()) {

@@ -149,6 +149,16 @@ TEST_F(ScriptedRunTest, ShowOpensTheToastForAScriptToLookAt) {
     EXPECT_TRUE(Has(o.err, "unknown screen: Settings")) << o.err;
 }
 
+TEST_F(ScriptedRunTest, AnEarlyExitAfterTheStartUpEndsCleanly) {
+    // The start-up leaves OpenSSL's set-up running on a worker; exits right after it (a refused
+    // screen, --screenshot headless) must still end with their status, every time.
+    for (int i = 0; i < 12; ++i) {
+        Outcome o = Game(i % 2 ? std::vector<std::string>{"--show", "GAMEOVER"}
+                               : std::vector<std::string>{"--screenshot", dir.file("x.png")});
+        ASSERT_EQ(o.status, 2) << "run " << i << ": " << o.err;
+    }
+}
+
 TEST_F(ScriptedRunTest, EveryStartUpPathStartsTheServices) {
     const std::vector<std::vector<std::string>> paths{
         {"--frames", "3"},
