@@ -7,6 +7,7 @@
 #include "Panel/PanelScriptCommands.h"
 #include "Panel/TipPanel.h"
 #include "Run/RunScriptCommands.h"
+#include "Screens/GameOverPanel.h"
 
 namespace {
 // How an ad show can end, as `ad` takes it.
@@ -36,4 +37,5 @@ void DevTools::Register() {
     PanelScriptCommands::Register();
     RunScriptCommands::Register();
     TipPanel::RegisterPreview();
+    GameOverPanel::RegisterPreview();
 }

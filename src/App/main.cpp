@@ -23,6 +23,7 @@
 #include "Profile/SaveManager.h"
 #include "Records/SongData.h"
 #include "Run/RunFittings.h"
+#include "Screens/GameOverPanel.h"
 #include "demos/Panels/PanelsDemo.h"
 #include "demos/Style/StyleDemo.h"
 
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
     AppServices::Launch();
     // Every template and figure of the game, the run's components fitted.
     RunFittings::RegisterArt();
+    // The screens' templates, built when first opened.
+    GameOverPanel::RegisterTemplate();
     // The profile's snapshot is written at every start; with an account server configured the
     // game also signs in and reconciles with it, in the background.
     SaveManager::Instance()->SyncWithAccount();
