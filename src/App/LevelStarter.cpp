@@ -7,8 +7,10 @@
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneObject.h"
+#include "Engine/Core/Time.h"
 #include "Engine/Platform/Headless/HeadlessPlatform.h"
 #include "Engine/Platform/Input.h"
+#include "Engine/Render/RenderSystem.h"
 #include "Engine/Resources/Resources.h"
 #include "Panel/UIManager.h"
 #include "Records/EventManager.h"
@@ -18,6 +20,7 @@
 #include "Run/AutoPilot.h"
 #include "Run/GameManager.h"
 #include "Run/RunRandom.h"
+#include "Screens/GameOverPanel.h"
 
 namespace {
 
@@ -63,6 +66,8 @@ void LevelStarter::Start() {
         pilot_ = pilot;
     }
     const std::string kind = launch.autoplay && launch.endlessLoops < 0 ? "normal" : "endless";
+    recordedAtStart_ = GameOverPanel::RecordedRuns();
+    resultsWait_ = 0.0;
     GamePlayBus::PostNotification(MainSceneEvent::GamePlay, this, song, clip, 0, kind);
     started_ = true;
 }
@@ -89,10 +94,21 @@ void LevelStarter::Update() {
     }
 
     if (!started_ || !pilot_ || !pilot_->finished) return;
+    // The results screen stores the run as it opens; the report follows its records.
+    if (GameOverPanel::RecordedRuns() == recordedAtStart_) {
+        resultsWait_ += Engine::Time::unscaledDeltaTime;
+        if (resultsWait_ < kResultsWaitSeconds) return;
+        Engine::Log::Error(kLog, "the run ended without a results screen: its records were not stored");
+    }
     started_ = false;
     int code = 0;
     if (!launch.reportPath.empty() && !pilot_->WriteReport(launch.reportPath)) code = 1;
     Engine::Log::Info(kLog, "autoplay over: ", pilot_->landings.size(), " landings, score ",
                       gm ? gm->Score : 0);
+    // A screenshot still to come is of the results: the game ends once it is taken.
+    if (Engine::App::Current().GetSystem<Engine::RenderSystem>().screenshotPending()) {
+        exitCode_ = code;
+        return;
+    }
     Quit(code);
 }

@@ -7,8 +7,10 @@
 class AutoPilot;
 
 // Starts the level the game scene was launched with, optionally under the autopilot, and ends
-// the process with the report when an autoplayed run is over. Also gives desktop play its keys:
-// Space or a click starts, and Escape, when no panel takes it, pauses.
+// the process with the report when an autoplayed run is over: the run ends on the results screen,
+// as a player's does, and the report is written once that screen has stored the run's records.
+// A screenshot still due keeps the results on screen until it is taken. Also gives desktop play
+// its keys: Space or a click starts, and Escape, when no panel takes it, pauses.
 class LevelStarter : public Engine::Component {
 public:
     void Start() override;
@@ -23,5 +25,8 @@ private:
     Engine::Ref<AutoPilot> pilot_;
     std::mt19937 rng_;
     bool started_ = false;
+    int recordedAtStart_ = 0;   // results screens that had recorded a run before this one
+    double resultsWait_ = 0.0;  // seconds the finished run has waited for its results
+    static constexpr double kResultsWaitSeconds = 5.0;
     static inline int exitCode_ = 0;
 };

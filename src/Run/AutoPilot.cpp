@@ -64,7 +64,7 @@ void AutoPilot::Start() {
         [this](Engine::Component*, Block* const& tile, const int& result) { OnLanding(tile, result); });
     GameSceneBus::AddListener(GameSceneEvent::Death, Engine::Ref<Engine::Component>(this),
                               [this](Engine::Component*) {
-                                  ++deaths;
+                                  if (!ending) ++deaths;
                                   deathAt_ = Engine::Time::time;
                               });
     const auto& p = Engine::App::Current().platform();
@@ -124,15 +124,15 @@ void AutoPilot::Release() {
 void AutoPilot::LateUpdate() {
     GameManager* gm = GameManager::Instance();
     if (!gm || finished) return;
-    if (endlessLoops >= 0 && gm->IsEndlessMode && gm->endlessLoopCount > endlessLoops) {
-        finished = true;
-        if (down_) Release();
-        return;
+    if (!ending && endlessLoops >= 0 && gm->IsEndlessMode && gm->endlessLoopCount > endlessLoops) {
+        ending = true;
+        fullComboAtEnd_ = gm->IsFullCombo;
+        aimedAt_ = nullptr;  // the next tile is aimed at afresh, beside it
     }
     // Dead and offered a revive: answer it (the revive screen is not ours to drive).
     if (deathAt_ >= 0 && Engine::Time::time - deathAt_ >= 1.05) {
         deathAt_ = -1;
-        if (answerRevives && !gm->track.normalBlocks.empty()) {
+        if (answerRevives && !ending && !gm->track.normalBlocks.empty()) {
             GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, this, true);
         } else if (!gm->IsCanTouch && !gm->track.normalBlocks.empty()) {
             GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, this, false);
@@ -176,7 +176,10 @@ void AutoPilot::LateUpdate() {
         aimedAt_ = target;
         aimOffset_ = 0.0f;
         std::uniform_real_distribution<float> u(0.0f, 1.0f);
-        if (errorRate > 0.0f && u(rng_) < errorRate) {
+        if (ending && !target->IsChangeColorBlock) {
+            // Well beside the tile, toward the middle of the track: a miss.
+            aimOffset_ = target->transform()->localPosition().x > 0.0f ? -0.6f : 0.6f;
+        } else if (errorRate > 0.0f && u(rng_) < errorRate) {
             // Mostly cool landings, one in ten beside the tile.
             const float side = u(rng_) < 0.5f ? -1.0f : 1.0f;
             aimOffset_ = side * (u(rng_) < 0.1f ? 0.45f : 0.1f + 0.2f * u(rng_));
@@ -236,7 +239,7 @@ std::string AutoPilot::ReportJson() const {
     doc["stars"] = gm ? gm->Star : 0;
     doc["crowns"] = gm ? gm->Crown : 0;
     doc["extraCoins"] = gm ? gm->ExtraCoinNum : 0;
-    doc["fullCombo"] = gm && gm->IsFullCombo;
+    doc["fullCombo"] = ending ? fullComboAtEnd_ : gm && gm->IsFullCombo;
     doc["landingCount"] = landings.size();
     doc["perfect"] = perfect;
     doc["cool"] = cool;

@@ -33,11 +33,14 @@ public:
     float errorRate = 0.0f;  // share of landings aimed off centre
     uint32_t seed = 1;
     bool answerRevives = true;
-    int endlessLoops = -1;  // endless: stop once this many loops past the first pass are done
+    // Endless: once this many loops past the first pass are done, the run is ended as a player
+    // ends one, by missing a tile and declining the revive, so it closes on the results screen.
+    int endlessLoops = -1;
 
     std::vector<Landing> landings;
-    int deaths = 0;
-    bool finished = false;  // the run ended (finished, failed or enough loops)
+    int deaths = 0;         // misses during play (the one that ends an endless run is not counted)
+    bool finished = false;  // the run is over: finished, or failed and not revived
+    bool ending = false;    // enough loops: aiming beside the next tile to end the run
 
     void Start() override;
     // After the ball has moved, so a landing this frame already aims at the next tile.
@@ -65,4 +68,5 @@ private:
     const Block* aimedAt_ = nullptr;
     float aimOffset_ = 0.0f;
     double deathAt_ = -1;
+    bool fullComboAtEnd_ = true;  // the run's full combo before the miss that ended it
 };

@@ -323,8 +323,21 @@ void GameOverPanel::RefreshAdItem() {
 }
 
 void GameOverPanel::showAmin() {
+    UIProgressBar* bar = progress.get();
+    const float W = bar ? bar->width() : 0.0f;
+    Engine::Text* percentText = nullptr;
+    if (percent)
+        if (Engine::Transform* t = percent->Find("Text"))
+            percentText = t->gameObject()->GetComponent<Engine::Text>();
+    // The bar starts from the count as it stood, whether or not this run moves it (a reused
+    // panel would otherwise still show the last run's bar).
+    const int from = chestFrom_ % kChestSteps;
+    if (bar) bar->setValue(static_cast<float>(from) / kChestSteps);
+
     if (!reachedThird_) {
         // No third star: the bar stays where it is and there is nothing to triple.
+        SetRowX(percent.get(), W * static_cast<float>(from) / kChestSteps);
+        if (percentText) percentText->setText(std::to_string(from * 25) + "%");
         SetActive(videoBtn, false);
         SetActive(adItem, true);
         SetRowX(bottom.get(), 0);
@@ -334,14 +347,6 @@ void GameOverPanel::showAmin() {
     SetRowX(RectOf(videoBtn.get()), 0);
     SetActive(adItem, false);
     SetRowX(bottom.get(), kOffStage);
-
-    UIProgressBar* bar = progress.get();
-    const float W = bar ? bar->width() : 0.0f;
-    if (bar) bar->setValue(static_cast<float>(chestFrom_ % kChestSteps) / kChestSteps);
-    Engine::Text* percentText = nullptr;
-    if (percent)
-        if (Engine::Transform* t = percent->Find("Text"))
-            percentText = t->gameObject()->GetComponent<Engine::Text>();
 
     if (chestTo_ >= kChestSteps) {
         SetRowX(percent.get(), W);
