@@ -36,8 +36,7 @@ void ConfigFile::RegisterGameSettings() {
     text("contentServer", &GameConfig::contentServer);
     text("accountServer", &GameConfig::accountServer);
     text("promotionServer", &GameConfig::promotionServer);
-    text("privacyPolicyUrl", &GameConfig::privacyPolicyUrl);
-    text("termsUrl", &GameConfig::termsUrl);
+    text("policyHost", &GameConfig::policyHost);
     text("appPackageId", &GameConfig::appPackageId);
     text("analyticsAppName", &GameConfig::analyticsAppName);
 }

@@ -109,7 +109,7 @@ bool HasPrefix(std::string_view s, std::string_view p) {
 // ---- fetch routines -------------------------------------------------------------------------
 
 Engine::Routine FileTool::DownLoadFile(std::string url, std::string savePath, CompleteEvent complete,
-                                       ProgressEvent progress) {
+                                       ProgressEvent progress, uint64_t maxBytes) {
     auto done = [&](bool ok) {
         if (complete) complete(ok);
     };
@@ -121,6 +121,7 @@ Engine::Routine FileTool::DownLoadFile(std::string url, std::string savePath, Co
     CreatFilePath(savePath);
     auto req = WebRequest::Get(url);
     req->timeout = downloadTimeout;
+    req->maxBytes = maxBytes;
     co_await req->SendWebRequest();
     if (!req->isDone() || req->isNetworkError() || req->isHttpError()) {
         Log::Warning(kLog, "down fail:", url, "   ", req->error());

@@ -32,9 +32,15 @@ struct GameConfig {
     // ---- configuration values (config.json) ----
     static inline std::string contentServer = ContentAddress::DefaultServer();
     static inline std::string accountServer = "http://127.0.0.1:8751";
+    // Base address of the promotion server: the catalogue is "V2/GameAndroid.xml" under it and
+    // the catalogue's picture paths are relative to it.
     static inline std::string promotionServer = "http://127.0.0.1:8752/";
-    static inline std::string privacyPolicyUrl = ContentAddress::DefaultServer() + "/privacy.html";
-    static inline std::string termsUrl = ContentAddress::DefaultServer() + "/terms.html";
+    // The host of the terms of service and the privacy policy, at these paths.
+    static inline std::string policyHost = ContentAddress::DefaultServer();
+    static constexpr const char* termsPath = "/protocol/tos.html";
+    static constexpr const char* privacyPath = "/protocol/privacy.html";
+    // This app's own store package id: its rating page, and the entry the promotion catalogue
+    // leaves out.
     static inline std::string appPackageId = "com.rhythmora.game";
     static inline std::string analyticsAppName = "Rhythmora";
 };
