@@ -49,12 +49,16 @@ AdItem* AdItem::Fill(RectTransform* root) {
     const float thumb = height - UIStyle::Space::xs - 2 * pad;
     AppIcon* icon = AppIcon::BuildIcon(root, thumb, "appIcon");
     icon->isShowName = false;
+    // The row loads its app when its list gives it one (RereshData), so the texts and the icon
+    // always show the same app.
+    icon->isInitData = false;
     auto* irt = static_cast<RectTransform*>(icon->transform());
     irt->setAnchorMin({0, 0.5f});
     irt->setAnchorMax({0, 0.5f});
     irt->setSizeDelta({thumb, thumb});
     irt->setAnchoredPosition({pad + thumb / 2, 0});
     if (auto* frame = static_cast<RectTransform*>(irt->Find("frame"))) {
+        frame->setSizeDelta({thumb, thumb});
         frame->setAnchorMin({0.5f, 0.5f});
         frame->setAnchorMax({0.5f, 0.5f});
         frame->setAnchoredPosition({0, 0});

@@ -12,7 +12,7 @@
 //
 // The file comes from a server, so it is read as untrusted input. Reading stops at the first
 // fault (a malformed file, an entry lacking a child) and keeps the apps read before it: an
-// entry the file ends inside of is not one of them. Entries whose package id or picture paths
+// entry whose texts the fault cuts into is not one of them. Entries whose package id or picture paths
 // could reach outside the cache folder or the server's folder are left out, and reading goes
 // on. The XML reader expands no entities of the file's own (only the five predefined ones and
 // character references), and neither nesting depth nor file size can exhaust the stack.

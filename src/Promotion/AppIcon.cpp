@@ -119,6 +119,11 @@ void AppIcon::RefreshGif() {
     ShowApp();
     if (!gifImage) return;
     gifImage->Clear();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(curApp->gifPath, ec)) {
+        Log::Debug(kLog, "no GIF yet for ", curApp->packageName);
+        return;
+    }
     if (!gifImage->LoadFile(curApp->gifPath)) return;
     gifImage->Play();
     if (!iconActionBegin) {
@@ -233,9 +238,10 @@ void IconFace(AppIcon* icon, RectTransform* square, float size) {
 }  // namespace
 
 AppIcon* AppIcon::BuildIcon(Engine::Transform* parent, float iconSize, const std::string& name) {
-    const float nameHeight = 32;
-    auto* root =
-        UIKit::Node(name, parent, {0.5f, 0.5f}, {}, {iconSize + UIStyle::Space::xl, iconSize + nameHeight});
+    // Room above the icon for the marks on its corners, below it for the name.
+    const float nameHeight = 30, top = 10;
+    auto* root = UIKit::Node(name, parent, {0.5f, 0.5f}, {},
+                             {iconSize + UIStyle::Space::xl, top + iconSize + nameHeight});
     auto* go = root->gameObject();
     auto* group = go->AddComponent<Engine::CanvasGroup>();
     go->AddComponent<MyButton>();
@@ -243,7 +249,7 @@ AppIcon* AppIcon::BuildIcon(Engine::Transform* parent, float iconSize, const std
     auto* icon = go->AddComponent<AppIcon>();
     icon->group = group;
 
-    auto* square = UIKit::Node("frame", root, {0.5f, 1}, {0, -iconSize * 0.5f}, {iconSize, iconSize});
+    auto* square = UIKit::Node("frame", root, {0.5f, 1}, {0, -top - iconSize * 0.5f}, {iconSize, iconSize});
     IconFace(icon, square, iconSize);
 
     auto* ad = UIBadges::Badge(square, "AD", Color{0.05f, 0.02f, 0.12f, 0.72f}, Pal::textPrimary, "AD");

@@ -78,8 +78,9 @@ public:
 
     // ---- Templates ----
     // The icon form: a rounded icon `iconSize` units square with the ad mark at its top-left
-    // corner, the new-app dot at its top-right and the name below. The root is the button.
-    static AppIcon* BuildIcon(Engine::Transform* parent, float iconSize = 104,
+    // corner, the new-app dot at its top-right and the name below; 136 units high at the default
+    // size, a row of the more-games grid. The root is the button.
+    static AppIcon* BuildIcon(Engine::Transform* parent, float iconSize = 96,
                               const std::string& name = "AppIcon");
     // The banner form: the banner picture filling `size` (600 x 200 at its native size) with the
     // title and description over its left part, and the icon and GIF over the picture's own

@@ -28,7 +28,7 @@ using Space = UIStyle::Space;
 
 namespace {
 constexpr float kCardWidth = 620;
-constexpr float kCardHeight = 860;
+constexpr float kCardHeight = 660;
 }  // namespace
 
 void MoreGamePanel::Start() {

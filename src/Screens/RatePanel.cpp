@@ -44,8 +44,8 @@ constexpr float kStarSize = 84;
 constexpr float kStarGap = 14;
 // The card's height in each form, around what that form shows.
 constexpr float kRateHeight = 560;
-constexpr float kExitHeight = 500;
-constexpr float kExitRatedHeight = 570;
+constexpr float kExitHeight = 470;
+constexpr float kExitRatedHeight = 545;
 
 // The star wave: each star swells and lights in turn, then all go dark together.
 constexpr float kWaveStart = 0.5f;
