@@ -252,13 +252,11 @@ AppIcon* AppIcon::BuildIcon(Engine::Transform* parent, float iconSize, const std
     auto* square = UIKit::Node("frame", root, {0.5f, 1}, {0, -top - iconSize * 0.5f}, {iconSize, iconSize});
     IconFace(icon, square, iconSize);
 
-    auto* ad = UIBadges::Badge(square, "AD", Color{0.05f, 0.02f, 0.12f, 0.72f}, Pal::textPrimary, "AD");
+    auto* ad = UIBadges::AdMark(square);
     auto* adRt = ad->rectTransform();
     adRt->setAnchorMin({0, 1});
     adRt->setAnchorMax({0, 1});
-    adRt->setSizeDelta({44, 26});
-    adRt->setAnchoredPosition({18, -9});
-    if (auto* word = adRt->Find("Text")) word->gameObject()->GetComponent<Engine::Text>()->setFontSize(16);
+    adRt->setAnchoredPosition({UIStyle::kAdMarkSize.x * 0.4f, -UIStyle::kAdMarkSize.y * 0.35f});
     icon->adImage = ad->gameObject();
     icon->newIconImage = UIBadges::RedDot(square, 0, "newIcon").root->gameObject();
 
@@ -329,13 +327,11 @@ AppIcon* AppIcon::BuildBanner(Engine::Transform* parent, Vector2 size, Color aro
     icon->isBanner = true;
     icon->isShowName = false;
     IconFace(icon, iconRt, tile);
-    auto* ad = UIBadges::Badge(card, "AD", Color{0.05f, 0.02f, 0.12f, 0.6f}, Pal::textPrimary, "AD");
+    auto* ad = UIBadges::AdMark(card);
     auto* adRt = ad->rectTransform();
     adRt->setAnchorMin({0, 0});
     adRt->setAnchorMax({0, 0});
-    adRt->setSizeDelta({44, 26});
-    adRt->setAnchoredPosition({left + 22, UIStyle::Space::l + 4});
-    if (auto* word = adRt->Find("Text")) word->gameObject()->GetComponent<Engine::Text>()->setFontSize(16);
+    adRt->setAnchoredPosition({left + UIStyle::kAdMarkSize.x / 2, UIStyle::Space::l + 4});
     icon->adImage = ad->gameObject();
     return icon;
 }

@@ -32,15 +32,13 @@ struct GameConfig {
     // ---- configuration values (config.json) ----
     static inline std::string contentServer = ContentAddress::DefaultServer();
     static inline std::string accountServer = "http://127.0.0.1:8751";
-    // Base address of the promotion server: the catalogue is "V2/GameAndroid.xml" under it and
-    // the catalogue's picture paths are relative to it.
     static inline std::string promotionServer = "http://127.0.0.1:8752/";
-    // The host of the terms of service and the privacy policy, at these paths.
+    // The maker's policy host; the pages live at fixed paths on it.
     static inline std::string policyHost = ContentAddress::DefaultServer();
     static constexpr const char* termsPath = "/protocol/tos.html";
-    static constexpr const char* privacyPath = "/protocol/privacy.html";
-    // This app's own store package id: its rating page, and the entry the promotion catalogue
-    // leaves out.
+    static constexpr const char* privacyPolicyPath = "/protocol/privacy.html";
+    static std::string TermsUrl() { return policyHost + termsPath; }
+    static std::string PrivacyPolicyUrl() { return policyHost + privacyPolicyPath; }
     static inline std::string appPackageId = "com.rhythmora.game";
     static inline std::string analyticsAppName = "Rhythmora";
 };

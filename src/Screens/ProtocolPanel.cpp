@@ -37,21 +37,7 @@ void Tap() {
     AudioManager::Instance()->PlaySound(MusicName::btn);
 }
 
-std::string OnPolicyHost(const char* path) {
-    std::string host = GameConfig::policyHost;
-    while (!host.empty() && host.back() == '/') host.pop_back();
-    return host + path;
-}
-
 }  // namespace
-
-std::string ProtocolPanel::TermsUrl() {
-    return OnPolicyHost(GameConfig::termsPath);
-}
-
-std::string ProtocolPanel::PolicyUrl() {
-    return OnPolicyHost(GameConfig::privacyPath);
-}
 
 void ProtocolPanel::Awake() {
     if (PlayerLocalData::IsAcceptProctol()) {
@@ -80,11 +66,11 @@ void ProtocolPanel::CloseClick() {
 }
 
 void ProtocolPanel::TermsTouch() {
-    BrindleTools::PlatformTool::OpenWebPage(TermsUrl());
+    BrindleTools::PlatformTool::OpenWebPage(GameConfig::TermsUrl());
 }
 
 void ProtocolPanel::PolicyTouch() {
-    BrindleTools::PlatformTool::OpenWebPage(PolicyUrl());
+    BrindleTools::PlatformTool::OpenWebPage(GameConfig::PrivacyPolicyUrl());
 }
 
 void ProtocolPanel::RegisterTemplate() {

@@ -1,6 +1,5 @@
 #pragma once
 #include <memory>
-#include <string>
 
 #include "Engine/Core/Ref.h"
 #include "Panel/UIBase.h"
@@ -30,11 +29,6 @@ public:
     void CloseClick();
     void TermsTouch();
     void PolicyTouch();
-
-    // The pages' addresses: the policy host followed by "/protocol/tos.html" and
-    // "/protocol/privacy.html".
-    static std::string TermsUrl();
-    static std::string PolicyUrl();
 
     static Engine::SceneObject* BuildTemplate(Engine::Transform* parent);
     static void RegisterTemplate();
