@@ -40,8 +40,8 @@ namespace {
 
 constexpr float kCardWidth = 600;
 constexpr float kBodyWidth = kCardWidth - 2 * Space::xl;
-constexpr float kStarSize = 84;
-constexpr float kStarGap = 14;
+constexpr float kStarSize = 80;
+constexpr float kStarGap = 22;
 // The card's height in each form, around what that form shows.
 constexpr float kRateHeight = 560;
 constexpr float kExitHeight = 470;
