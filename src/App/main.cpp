@@ -7,6 +7,7 @@
 #include "App/CommandLine.h"
 #include "App/GameScene.h"
 #include "App/LevelStarter.h"
+#include "App/PromoScreens.h"
 #include "Catalogue/DataManager.h"
 #include "Engine/Core/App.h"
 #include "Engine/Core/Application.h"
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     Engine::App app(std::move(platform));
     // Every template and figure of the game, the run's components fitted.
     RunFittings::RegisterArt();
+    PromoScreens::RegisterTemplates();
+    PromoScreens::StartCatalogue();
     if (cl.demo == "panels") PanelsDemo::Launch();
     if (cl.demo == "style") StyleDemo::Launch();
     // Until the menus exist, a plain start in a window plays the first song of the catalogue.
