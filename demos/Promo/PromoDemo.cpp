@@ -39,20 +39,22 @@ using Space = UIStyle::Space;
 namespace {
 
 constexpr const char* kKinds = "rate, exit, exit-rated, moregame, protocol, adrow";
-// The song list screen borrows a panel type the game never opens.
-constexpr UIManager::UIType kListType = UIManager::UIType::RANK;
-constexpr const char* kListName = "PromoDemoList";
+// What lies under the dialogs: a song list, or the title's sky. They are plain screens put
+// first under the panel manager, so every panel draws over them.
+constexpr const char* kListName = "Prefabs/PromoDemoList";
+constexpr const char* kTitleName = "Prefabs/PromoDemoTitle";
 
 std::string& ServerOverride() {
     static std::string s;
     return s;
 }
 
-class DemoList : public UIBase {
+// The song list behind the dialogs: it gives its ad row an app and slides its rows in.
+class DemoList : public Engine::Component {
 public:
     std::vector<Engine::Ref<RectTransform>> rows;
     std::vector<Engine::Ref<AdItem>> ads;
-    void RefreshUI() override {
+    void Start() override {
         for (auto& ad : ads)
             if (ad) ad->RereshData();
         std::vector<RectTransform*> list;
@@ -66,7 +68,6 @@ public:
 SceneObject* BuildList(Engine::Transform* parent) {
     auto screen = UIKit::Screen(parent, kListName);
     auto* view = screen.root->gameObject()->AddComponent<DemoList>();
-    screen.Wire(view);
     auto header = UIKit::HeaderBar(screen, "Songs", false);
     UIBadges::CoinCounter(header.right, true)->SetAmount(1250);
     auto* tabs = UIControls::TabBar(screen.column, {"New", "All", "Hot", "Favourite"}, 656);
@@ -123,13 +124,8 @@ SceneObject* BuildList(Engine::Transform* parent) {
 }
 
 // What the title scene shows behind its privacy dialog: the night sky and the game's name.
-constexpr UIManager::UIType kTitleType = UIManager::UIType::GRADE;
-constexpr const char* kTitleName = "PromoDemoTitle";
-
 SceneObject* BuildTitle(Engine::Transform* parent) {
-    auto screen = UIKit::Screen(parent, kTitleName);
-    auto* view = screen.root->gameObject()->AddComponent<UIBase>();
-    screen.Wire(view);
+    auto screen = UIKit::Screen(parent, "PromoDemoTitle");
     auto* name = UIKit::Label(screen.column, "name", "Rhythmora", TextStyle::Title);
     auto* nrt = name->rectTransform();
     nrt->setAnchorMin({0.5f, 1});
@@ -164,8 +160,8 @@ void PromoDemo::RegisterTemplates() {
     RatePanel::RegisterTemplate();
     MoreGamePanel::RegisterTemplate();
     ProtocolPanel::RegisterTemplate();
-    Engine::Resources::RegisterTemplate(std::string(UIManager::uiPath) + kListName, &BuildList);
-    Engine::Resources::RegisterTemplate(std::string(UIManager::uiPath) + kTitleName, &BuildTitle);
+    Engine::Resources::RegisterTemplate(kListName, &BuildList);
+    Engine::Resources::RegisterTemplate(kTitleName, &BuildTitle);
 }
 
 void PromoDemo::Launch(const std::string& what, const std::string& server) {
@@ -176,9 +172,7 @@ void PromoDemo::Launch(const std::string& what, const std::string& server) {
     cam->backgroundColor = Pal::background;
     auto* ui = SceneObject::CreateWith<RectTransform>("UIRoot");
     UIStyle::MakeCanvas(ui, 10);
-    auto* manager = ui->AddComponent<UIManager>();
-    manager->UInames[static_cast<int>(kListType)] = kListName;
-    manager->UInames[static_cast<int>(kTitleType)] = kTitleName;
+    ui->AddComponent<UIManager>();
     if (!BrindleTools::SDKManager::Instance()) {
         BrindleTools::SDKManager::SetServices({[] {
             BrindleTools::SDKManager::AddSingleton<PromoManager>();
@@ -188,6 +182,11 @@ void PromoDemo::Launch(const std::string& what, const std::string& server) {
         SceneObject::Create("SDKManager")->AddComponent<BrindleTools::SDKManager>();
     }
     ui->AddComponent<PromoDemo>()->what = what;
+}
+
+void PromoDemo::Preview(const std::string& what) {
+    RegisterTemplates();
+    UIManager::Instance()->gameObject()->AddComponent<PromoDemo>()->what = what;
 }
 
 void PromoDemo::Start() {
@@ -211,7 +210,7 @@ Engine::Routine PromoDemo::Open() {
         ui->ShowPanel(UIManager::UIType::MOREGAME, true);
     } else if (what == "protocol") {
         Engine::PlayerPrefs::DeleteKey(PrefKeys::IsAcceptProctol);
-        ui->ShowPanel(kTitleType, false);
+        Under(kTitleName);
         Engine::Resources::Instantiate(ProtocolPanel::kTemplate, ui->transform());
     } else {
         ShowSongList();
@@ -219,5 +218,10 @@ Engine::Routine PromoDemo::Open() {
 }
 
 void PromoDemo::ShowSongList() {
-    UIManager::Instance()->ShowPanel(kListType, false);
+    Under(kListName);
+}
+
+void PromoDemo::Under(const char* screen) {
+    if (SceneObject* made = Engine::Resources::Instantiate(screen, UIManager::Instance()->transform()))
+        made->transform()->SetAsFirstSibling();
 }

@@ -24,6 +24,8 @@ public:
     // Registers the templates, builds camera, canvas, panel manager and the app shell with the
     // catalogue on `server`, and shows `what` once the catalogue has been read.
     static void Launch(const std::string& what, const std::string& server);
+    // The same in the game (its --show), over the game's own panel manager and app shell.
+    static void Preview(const std::string& what);
     // The templates of the promotion and the dialogs.
     static void RegisterTemplates();
 
@@ -33,4 +35,5 @@ public:
 private:
     Engine::Routine Open();
     void ShowSongList();
+    static void Under(const char* screen);
 };
