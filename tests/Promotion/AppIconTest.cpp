@@ -71,9 +71,10 @@ TEST_F(AppIconTest, NothingShowsUntilThePictureIsThereThenTheAppsIconNameAndMark
     ASSERT_TRUE(shown && shown->texture);
     EXPECT_EQ(shown->texture->width(), 192);
     EXPECT_EQ(shown, icon->lastLoadIcon);
+    // All three of its pictures come to the cache, one after another.
     for (const auto& path :
          {promo->appList[0]->iconPath, promo->appList[0]->gifPath, promo->appList[0]->bannerPath})
-        EXPECT_TRUE(rhtest::Exists(path)) << path;
+        EXPECT_TRUE(StepUntil([&] { return rhtest::Exists(path); })) << path;
 }
 
 TEST_F(AppIconTest, TheFlagsChooseWhatShows) {
@@ -177,8 +178,8 @@ TEST_F(AppIconTest, TheBannerFormShowsTitleDescriptionAndPictureAndOpensTheStore
         EXPECT_EQ(i->transform()->parent()->Find("title")->gameObject()->GetComponent<Engine::Text>()->text(),
                   "");
     }
+    EXPECT_TRUE(StepUntil([&] { return plain->gifImage->isLoaded(); }));
     EXPECT_FALSE(noGif->gifImage->isLoaded());
-    EXPECT_TRUE(plain->gifImage->isLoaded());
 }
 
 TEST_F(AppIconTest, AReplacedPictureIsLetGoAndTheIconShowsItsNewApp) {
