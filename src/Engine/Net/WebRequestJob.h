@@ -21,7 +21,7 @@ struct WebRequestJob {
     std::string uploadType;
     HeaderList requestHeaders;
     long timeoutMs = 0;
-    uint64_t maxBytes = 0;  // 0: no limit
+    size_t maxBodyBytes = 0;  // 0: no limit
 
     // Outputs.
     WebRequest::Result result = WebRequest::Result::InProgress;
@@ -31,11 +31,11 @@ struct WebRequestJob {
     HeaderList pendingHeaders;
     std::string body;
     std::shared_ptr<Engine::AudioClip> clip;
-    bool overLimit = false;  // the body was longer than maxBytes
 
     // Progress, read by the main thread at any time.
     std::atomic<uint64_t> received{0};
     std::atomic<int64_t> expected{-1};
+    bool bodyTooLarge = false;  // network thread only
 
     // Network thread bookkeeping.
     CURL* easy = nullptr;

@@ -30,12 +30,6 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
             } catch (...) {
                 job->expected = -1;
             }
-            // Refused before a byte of it arrives.
-            if (job->maxBytes > 0 && job->expected > 0 &&
-                static_cast<uint64_t>(job->expected) > job->maxBytes) {
-                job->overLimit = true;
-                return 0;
-            }
         }
         job->pendingHeaders.emplace_back(std::move(name), std::move(value));
     }
@@ -45,8 +39,8 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
 size_t OnBody(char* data, size_t size, size_t n, void* user) {
     auto* job = static_cast<WebRequestJob*>(user);
     size_t len = size * n;
-    if (job->maxBytes > 0 && job->body.size() + len > job->maxBytes) {
-        job->overLimit = true;
+    if (job->maxBodyBytes > 0 && job->body.size() + len > job->maxBodyBytes) {
+        job->bodyTooLarge = true;
         return 0;  // curl stops the transfer
     }
     job->body.append(data, len);
@@ -267,9 +261,10 @@ void WebRequestSystem::RunFileJob(WebRequestJob& job) {
         return;
     }
     job.expected = static_cast<int64_t>(st.st_size);
-    if (job.maxBytes > 0 && static_cast<uint64_t>(st.st_size) > job.maxBytes) {
-        job.result = WebRequest::Result::ConnectionError;
-        job.error = "Body over " + std::to_string(job.maxBytes) + " bytes";
+    if (job.maxBodyBytes > 0 && static_cast<uint64_t>(st.st_size) > job.maxBodyBytes &&
+        job.method != "HEAD") {
+        job.result = WebRequest::Result::DataProcessingError;
+        job.error = "Response larger than " + std::to_string(job.maxBodyBytes) + " bytes";
         return;
     }
     if (job.method != "HEAD") {
@@ -291,9 +286,9 @@ void WebRequestSystem::FinishJob(const std::shared_ptr<WebRequestJob>& job, int 
     curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &code);
     job->responseCode = code;
     job->responseHeaders = std::move(job->pendingHeaders);
-    if (job->overLimit) {
-        job->result = WebRequest::Result::ConnectionError;
-        job->error = "Body over " + std::to_string(job->maxBytes) + " bytes";
+    if (job->bodyTooLarge) {
+        job->result = WebRequest::Result::DataProcessingError;
+        job->error = "Response larger than " + std::to_string(job->maxBodyBytes) + " bytes";
         job->body.clear();
     } else if (curlCode != CURLE_OK) {
         job->result = WebRequest::Result::ConnectionError;

@@ -335,15 +335,15 @@ TEST_F(WebRequestTest, ABodyOverTheLimitStopsTheTransferWhateverSaysHowLongItIs)
     for (const Case& c : {Case{"announced length", url("/big.bin")}, Case{"no length", chunked.url("/big")},
                           Case{"file", "file://" + files.file("big.bin")}}) {
         auto over = WebRequest::Get(c.address);
-        over->maxBytes = 100000;
+        over->maxResponseBytes = 100000;
         over->SendWebRequest();
         ASSERT_TRUE(Finish(over)) << c.what;
-        EXPECT_EQ(over->result(), WebRequest::Result::ConnectionError) << c.what;
-        EXPECT_EQ(over->error(), "Body over 100000 bytes") << c.what;
+        EXPECT_EQ(over->result(), WebRequest::Result::DataProcessingError) << c.what;
+        EXPECT_EQ(over->error(), "Response larger than 100000 bytes") << c.what;
         EXPECT_TRUE(over->bytes().empty()) << c.what;
 
         auto fits = WebRequest::Get(c.address);
-        fits->maxBytes = big.size();
+        fits->maxResponseBytes = big.size();
         fits->SendWebRequest();
         ASSERT_TRUE(Finish(fits)) << c.what;
         EXPECT_EQ(fits->result(), WebRequest::Result::Success) << c.what;
