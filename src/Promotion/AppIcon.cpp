@@ -119,12 +119,15 @@ void AppIcon::RefreshGif() {
     ShowApp();
     if (!gifImage) return;
     gifImage->Clear();
+    auto* shown = gifImage->GetComponent<Engine::RawImage>();
+    if (shown) shown->setColor(Color::clear());
     std::error_code ec;
     if (!std::filesystem::is_regular_file(curApp->gifPath, ec)) {
         Log::Debug(kLog, "no GIF yet for ", curApp->packageName);
         return;
     }
     if (!gifImage->LoadFile(curApp->gifPath)) return;
+    if (shown) shown->setColor(Color::white());
     gifImage->Play();
     if (!iconActionBegin) {
         if (group) group->setAlpha(1);
@@ -224,8 +227,9 @@ void IconFace(AppIcon* icon, RectTransform* square, float size) {
     const int radius = static_cast<int>(size * 0.22f);
     UIKit::Shadow(square, UIStyle::kButtonShadow, radius);
     auto* gifRt = UIKit::Stretch("gif", square);
+    // Clear until a GIF plays in it: an empty one would show as a white square.
     auto* raw = gifRt->gameObject()->AddComponent<Engine::RawImage>();
-    raw->setColor(Color::white());
+    raw->setColor(Color::clear());
     auto* gif = gifRt->gameObject()->AddComponent<Engine::GifPlayer>();
     gif->setTarget(raw);
     auto* iconRt = UIKit::Stretch("icon", square);

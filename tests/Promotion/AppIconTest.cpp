@@ -8,6 +8,7 @@
 #include "Engine/Render/Sprite.h"
 #include "Engine/UI/CanvasGroup.h"
 #include "Engine/UI/Image.h"
+#include "Engine/UI/RawImage.h"
 #include "Engine/UI/Text.h"
 #include "Engine/Video/GifAnimation.h"
 #include "Engine/Video/GifPlayer.h"
@@ -180,6 +181,10 @@ TEST_F(AppIconTest, TheBannerFormShowsTitleDescriptionAndPictureAndOpensTheStore
     }
     EXPECT_TRUE(StepUntil([&] { return plain->gifImage->isLoaded(); }));
     EXPECT_FALSE(noGif->gifImage->isLoaded());
+    // An empty GIF picture shows nothing (not a white square behind the icon's round corners).
+    auto gifColour = [](AppIcon* i) { return i->gifImage->GetComponent<Engine::RawImage>()->color().a; };
+    EXPECT_EQ(gifColour(noGif), 0.0f);
+    EXPECT_EQ(gifColour(plain), 1.0f);
 }
 
 TEST_F(AppIconTest, AReplacedPictureIsLetGoAndTheIconShowsItsNewApp) {
