@@ -7,6 +7,9 @@
 #include "Panel/PanelScriptCommands.h"
 #include "Panel/TipPanel.h"
 #include "Run/RunScriptCommands.h"
+#include "Screens/MoreGamePanel.h"
+#include "Screens/ProtocolPanel.h"
+#include "Screens/RatePanel.h"
 
 namespace {
 // How an ad show can end, as `ad` takes it.
@@ -36,4 +39,7 @@ void DevTools::Register() {
     PanelScriptCommands::Register();
     RunScriptCommands::Register();
     TipPanel::RegisterPreview();
+    RatePanel::RegisterPreview();
+    MoreGamePanel::RegisterPreview();
+    ProtocolPanel::RegisterPreview();
 }

@@ -1,6 +1,7 @@
 #include "Screens/MoreGamePanel.h"
 
 #include "Engine/Core/Log.h"
+#include "Engine/Core/Routine.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Time.h"
@@ -11,6 +12,7 @@
 #include "Engine/UI/ScrollRect.h"
 #include "Engine/UI/Text.h"
 #include "Panel/MyButton.h"
+#include "Panel/ScreenPreviews.h"
 #include "Panel/UIKit.h"
 #include "Panel/UIManager.h"
 #include "Panel/UIMotion.h"
@@ -18,6 +20,7 @@
 #include "Promotion/AppIcon.h"
 #include "Promotion/PromoManager.h"
 #include "Records/MainSceneEvent.h"
+#include "Screens/PreviewBackdrop.h"
 #include "Sound/AudioManager.h"
 #include "Sound/MusicName.h"
 
@@ -29,6 +32,22 @@ using Space = UIStyle::Space;
 namespace {
 constexpr float kCardWidth = 620;
 constexpr float kCardHeight = 660;
+
+// Opens the dialog once the catalogue's download has ended, as a player tapping the main menu's
+// button after start-up would see it.
+class PreviewOpener : public Engine::Component {
+public:
+    void Start() override { StartRoutine(Open()); }
+
+private:
+    Engine::Routine Open() {
+        co_await Engine::WaitUntil([] {
+            auto* promo = PromoManager::GetInstance();
+            return !promo || promo->catalogueFetched();
+        });
+        UIManager::Instance()->ShowPanel(UIManager::UIType::MOREGAME, true);
+    }
+};
 }  // namespace
 
 void MoreGamePanel::Start() {
@@ -87,6 +106,13 @@ void MoreGamePanel::CloseClick() {
 
 void MoreGamePanel::RegisterTemplate() {
     Engine::Resources::RegisterTemplate(kTemplate, &MoreGamePanel::BuildTemplate);
+}
+
+void MoreGamePanel::RegisterPreview() {
+    ScreenPreviews::Register("MOREGAME", [](Engine::App&) {
+        PreviewBackdrop::Show();
+        UIManager::Instance()->gameObject()->AddComponent<PreviewOpener>();
+    });
 }
 
 SceneObject* MoreGamePanel::BuildTemplate(Engine::Transform* parent) {

@@ -37,6 +37,9 @@ public:
 
     static Engine::SceneObject* BuildTemplate(Engine::Transform* parent);
     static void RegisterTemplate();
+    // `--show MOREGAME`: the grid, opened once the catalogue has been fetched, as the main menu's
+    // button opens it.
+    static void RegisterPreview();
 
 private:
     void AddIcon();

@@ -11,13 +11,16 @@
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
 #include "Panel/MyButton.h"
+#include "Panel/ScreenPreviews.h"
 #include "Panel/UIButtons.h"
 #include "Panel/UIKit.h"
+#include "Panel/UIManager.h"
 #include "Panel/UIStack.h"
 #include "Panel/UIStyle.h"
 #include "Profile/PlayerLocalData.h"
 #include "Records/GameConfig.h"
 #include "Records/MainSceneEvent.h"
+#include "Screens/PreviewBackdrop.h"
 #include "Sound/AudioManager.h"
 #include "Sound/MusicName.h"
 
@@ -44,6 +47,10 @@ void ProtocolPanel::Awake() {
         gameObject()->SetActive(false);
         return;
     }
+    HoldDecline();
+}
+
+void ProtocolPanel::HoldDecline() {
     if (!closeBtn) return;
     // The button's own scale tween is the timer: it shows once the tween is done.
     closeBtn->SetActive(false);
@@ -75,6 +82,18 @@ void ProtocolPanel::PolicyTouch() {
 
 void ProtocolPanel::RegisterTemplate() {
     Engine::Resources::RegisterTemplate(kTemplate, &ProtocolPanel::BuildTemplate);
+}
+
+void ProtocolPanel::RegisterPreview() {
+    ScreenPreviews::Register("PROTOCOL", [](Engine::App&) {
+        PreviewBackdrop::Show();
+        SceneObject* root = Engine::Resources::Instantiate(kTemplate, UIManager::Instance()->transform());
+        auto* panel = root ? root->GetComponent<ProtocolPanel>() : nullptr;
+        if (panel && !root->activeSelf()) {
+            root->SetActive(true);
+            panel->HoldDecline();
+        }
+    });
 }
 
 SceneObject* ProtocolPanel::BuildTemplate(Engine::Transform* parent) {

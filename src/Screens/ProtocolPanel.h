@@ -32,7 +32,11 @@ public:
 
     static Engine::SceneObject* BuildTemplate(Engine::Transform* parent);
     static void RegisterTemplate();
+    // `--show PROTOCOL`: the dialog of a first launch over the title's sky. A player who has
+    // accepted before sees it too; the stored acceptance is left as it is.
+    static void RegisterPreview();
 
 private:
+    void HoldDecline();
     std::shared_ptr<Engine::Tween> declineTimer_;
 };

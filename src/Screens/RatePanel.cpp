@@ -16,6 +16,7 @@
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
 #include "Panel/MyButton.h"
+#include "Panel/ScreenPreviews.h"
 #include "Panel/UIButtons.h"
 #include "Panel/UIKit.h"
 #include "Panel/UIManager.h"
@@ -25,6 +26,7 @@
 #include "Promotion/AppIcon.h"
 #include "Promotion/PromoManager.h"
 #include "Records/GameConfig.h"
+#include "Screens/PreviewBackdrop.h"
 #include "Sound/AudioManager.h"
 #include "Sound/MusicName.h"
 
@@ -232,6 +234,15 @@ void RatePanel::OnHide(bool animation) {
 
 void RatePanel::RegisterTemplate() {
     Engine::Resources::RegisterTemplate(kTemplate, &RatePanel::BuildTemplate);
+}
+
+void RatePanel::RegisterPreview() {
+    ScreenPreviews::Register("RATE", [](Engine::App&) {
+        PreviewBackdrop::Show();
+        if (auto* rate =
+                dynamic_cast<RatePanel*>(UIManager::Instance()->ShowPanel(UIManager::UIType::RATE, true)))
+            rate->SetIsExit(false);
+    });
 }
 
 SceneObject* RatePanel::BuildTemplate(Engine::Transform* parent) {

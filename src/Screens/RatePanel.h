@@ -58,6 +58,8 @@ public:
 
     static Engine::SceneObject* BuildTemplate(Engine::Transform* parent);
     static void RegisterTemplate();
+    // `--show RATE`: the rate form, as the results screen opens it.
+    static void RegisterPreview();
 
 private:
     void ShowNotNow(bool show);
