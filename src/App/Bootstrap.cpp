@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "App/AppShell.h"
 #include "App/ConfigFile.h"
 #include "BrindleTools/AESUtils.h"
 #include "BrindleTools/NetworkChecker.h"
@@ -46,6 +47,8 @@ void Bootstrap::RegisterSettings() {
     // Home page probed with HEAD to tell whether the internet is reachable.
     ConfigFile::Register(
         {"connectivityProbe", [](const std::string& v) { BrindleTools::NetworkChecker::SetProbeUrl(v); }});
+    // Ad unit ids, the simulated networks' behaviour, the in-house ad's app.
+    AppShell::RegisterSettings();
 }
 
 void Bootstrap::LoadConfiguration() {

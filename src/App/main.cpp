@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "App/AppShell.h"
 #include "App/Bootstrap.h"
 #include "App/CommandLine.h"
 #include "App/GameScene.h"
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     Engine::App app(std::move(platform));
     // Every template and figure of the game, the run's components fitted.
     RunFittings::RegisterArt();
+    // The shell's services (ads among them) and the in-house ad player, for every kind of start.
+    AppShell::Start();
     if (cl.demo == "panels") PanelsDemo::Launch();
     if (cl.demo == "style") StyleDemo::Launch();
     // Until the menus exist, a plain start in a window plays the first song of the catalogue.
