@@ -6,6 +6,7 @@
 #include "Ads/AdSettings.h"
 #include "Ads/OurAdsManager.h"
 #include "Art/AdArtwork.h"
+#include "Art/PanelArt.h"
 #include "Art/UIIcons.h"
 #include "BrindleTools/OurGameAnalysis.h"
 #include "BrindleTools/PlatformTool.h"
@@ -45,7 +46,7 @@ constexpr float kTimeBadgeWidth = 116;
 constexpr Vector2 kBannerSize{640, 160};
 constexpr float kBannerY = -186;
 constexpr Vector2 kEndCardSize{600, 900};
-constexpr float kHeroSize = 440;
+constexpr float kHeroSize = 392;
 
 void Pin(RectTransform* rt, Vector2 anchor, Vector2 pivot, Vector2 pos) {
     rt->setAnchorMin(anchor);
@@ -104,8 +105,9 @@ SceneObject* BuildBanner(AdsPanel* panel, Engine::Transform* column) {
 // and an install button.
 SceneObject* BuildEndPicture(AdsPanel* panel, Engine::Transform* parent) {
     auto* root = UIKit::Stretch("endPic", parent);
-    auto* dim = UIKit::Stretch("dimmer", root)->gameObject()->AddComponent<Image>();
-    dim->setColor(Pal::dimmer.WithAlpha(0.55f));
+    // The app's own sky, as its store page would show it, over the video's last frame.
+    auto* sky = UIKit::Stretch("sky", root)->gameObject()->AddComponent<Image>();
+    sky->setSprite(PanelArt::VerticalGradient(AdArtwork::SkyTop(), AdArtwork::SkyBottom()));
     auto card = UIKit::Card(root, "card", kEndCardSize, {0, -24});
     LinksToStore(panel, card.root, card.face);
     const float top = UIStyle::Space::l;

@@ -19,7 +19,7 @@ using Engine::Vector2;
 using Pal = UIStyle::Palette;
 
 namespace {
-constexpr Vector2 kCardSize{600, 640};
+constexpr Vector2 kCardSize{600, 580};
 constexpr float kBadge = 148;
 
 void Pin(RectTransform* rt, Vector2 anchor, Vector2 pivot, Vector2 pos) {

@@ -27,7 +27,7 @@ using Pal = UIStyle::Palette;
 namespace {
 
 constexpr float kCardWidth = 624;
-constexpr float kCardHeight = 820;
+constexpr float kCardHeight = 760;
 constexpr float kRingDiameter = 300;
 constexpr float kTopRowY = -64;  // centre of the top row, from the column's top
 
@@ -107,7 +107,7 @@ void SimulatedAdOverlay::Build() {
     UIKit::Divider(card.root, kCardWidth - 96, kCardHeight / 2 - 92);
 
     auto* ringHolder =
-        UIKit::Node("ringHolder", card.root, {0.5f, 0.5f}, {0, 120}, {kRingDiameter, kRingDiameter});
+        UIKit::Node("ringHolder", card.root, {0.5f, 0.5f}, {0, 96}, {kRingDiameter, kRingDiameter});
     UIKit::Rounded(UIKit::Stretch("disc", ringHolder, 26), Pal::well,
                    static_cast<int>(kRingDiameter / 2 - 26))
         ->raycastTarget = false;
@@ -118,13 +118,13 @@ void SimulatedAdOverlay::Build() {
     check_ = UIKit::Icon(ringHolder, "earned", UIIcons::kCheck, 132, Pal::success);
     check_->gameObject()->SetActive(false);
 
-    headline_ = CardText(card.root, "headline", rewarded ? "Watch to the end" : "A word from our sponsor",
-                         TextStyle::Heading, Pal::textPrimary, -112, {kCardWidth - 64, 60});
-    hint_ = CardText(card.root, "hint", "", TextStyle::Body, Pal::textSecondary, -186, {kCardWidth - 96, 84});
+    headline_ = CardText(card.root, "headline", rewarded ? "Watch to the end" : "From our sponsor",
+                         TextStyle::Heading, Pal::textPrimary, -118, {kCardWidth - 64, 60});
+    hint_ = CardText(card.root, "hint", "", TextStyle::Body, Pal::textSecondary, -190, {kCardWidth - 96, 84});
 
     progress_ = UIControls::ProgressBar(card.root, kCardWidth - 160, UIStyle::kProgressHeight,
                                         rewarded ? Pal::success : Pal::accent, "watched");
-    Pin(static_cast<RectTransform*>(progress_->transform()), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -300});
+    Pin(static_cast<RectTransform*>(progress_->transform()), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -296});
 
     auto* footer = UIKit::Label(column, "footer", "Simulated ad network: desktop builds show no real ads",
                                 TextStyle::Caption, Pal::textSecondary.WithAlpha(0.7f));
