@@ -99,6 +99,10 @@ void AdController::Update() {
     if (passTime <= deltaNetworkCheckTime) return;
     passTime = 0;
     deltaNetworkCheckTime = kCheckRunningSeconds;
+    // The notice goes up as the check starts, from the failures before it; put up first, it comes
+    // down again at once when the check answers at once that the network is back.
+    if (networkFailedTimes >= kFailuresBeforeNotice && !IsInterstitialLoaded())
+        UIManager::Instance()->ShowPanel(UIManager::UIType::CHECKNET, false);
     Engine::Ref<AdController> self(this);
     auto done = [self](bool connected) {
         if (self) self->OnNetworkChecked(connected);
@@ -107,8 +111,6 @@ void AdController::Update() {
         StartRoutine(Check()(done));
     else
         StartRoutine(BrindleTools::NetworkChecker::CheckGoogleConnectivity(done));
-    if (networkFailedTimes >= kFailuresBeforeNotice && !IsInterstitialLoaded())
-        UIManager::Instance()->ShowPanel(UIManager::UIType::CHECKNET, false);
 }
 
 void AdController::OnNetworkChecked(bool connected) {
