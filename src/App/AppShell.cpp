@@ -16,6 +16,19 @@
 #include "Screens/AdsPanel.h"
 #include "Screens/CheckNetPanel.h"
 
+namespace {
+// Whether the connectivity check would probe its public default address, which a headless run
+// never asks (and so reads as offline). A checker without such a default answers headless runs
+// itself.
+template <class Checker>
+bool ProbesAPublicSite() {
+    if constexpr (requires { Checker::defaultProbeUrl; })
+        return Checker::ProbeUrl() == Checker::defaultProbeUrl;
+    else
+        return false;
+}
+}  // namespace
+
 void AppShell::RegisterSettings() {
     for (const auto& s : AdSettings::All()) {
         auto apply = s.apply;
@@ -40,8 +53,7 @@ void AppShell::Start() {
     BrindleTools::MainThreadDispatcher::Initialize();
     // A headless run has no network to watch unless it was given an address to probe: its notice
     // would only cover the screens under test.
-    if (Engine::Application::isHeadless() &&
-        BrindleTools::NetworkChecker::ProbeUrl() == BrindleTools::NetworkChecker::defaultProbeUrl)
+    if (Engine::Application::isHeadless() && ProbesAPublicSite<BrindleTools::NetworkChecker>())
         AdController::SetConnectivityCheck([](std::function<void(bool)> done) -> Engine::Routine {
             if (done) done(true);
             co_return;

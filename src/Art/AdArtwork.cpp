@@ -103,7 +103,7 @@ std::shared_ptr<Engine::Sprite> BannerArt() {
     p.Fill(P::Intersect(strip, P::Circle({56, 4}, 14)), AdArtwork::Hsv(kHue + 40, 0.6f, 1.0f, 0.10f));
     Stars(p, {{30, 3}, {36, 12}, {43, 5}, {49, 13}, {55, 3}, {25, 13}, {39, 8}, {61, 12}}, 0.35f, 0.8f);
     // A far planet rising over the top edge, between the title and the button.
-    p.Fill(P::Intersect(strip, P::Circle({46, -1}, 5)), AdArtwork::Hsv(kHue + 175, 0.4f, 0.9f, 0.55f));
+    p.Fill(P::Intersect(strip, P::Circle({46, -1}, 5)), AdArtwork::Hsv(kHue + 40, 0.45f, 1.0f, 0.6f));
     p.Fill(P::Circle({51.5f, 12.5f}, 1.1f), AdArtwork::Hsv(kHue + 40, 0.5f, 1.0f, 0.8f));
     auto sprite = p.ToSprite("orbithop_banner");
     // Texture rows run bottom-up: the design's top quarter is the texture's top quarter.

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
 #include "AdTestSupport.h"
 #include "Ads/RewardedVideo.h"
+#include "Engine/Resources/Resources.h"
 #include "Profile/PlayerLocalData.h"
 #include "Profile/TaskManager.h"
 
@@ -19,11 +22,24 @@ protected:
     void SetUp() override {
         AdTest::SetUp();
         SetNow(2024, 3, 7, 12, 0);
+        // One achievement that counts watched videos, in a resource folder of the test's own.
+        previousRoot_ = Engine::Resources::Root();
+        const std::string root = dataDir() + "/Res";
+        std::filesystem::create_directories(root + "/GameData");
+        std::ofstream(root + "/GameData/task.json")
+            << R"([{"id": 103, "sec": "Watch {0} videos", "taskNum": 10, "rewardNum": 5, "isAchievement": 1,)"
+               R"( "type": 3, "rewardType": 1}])";
+        std::filesystem::create_directory_symlink(previousRoot_ + "/Fonts", root + "/Fonts");
+        Engine::Resources::SetRoot(root);
         PlayerLocalData::InitData();
         AddService<AdController>();
         admob = AddService<AdmobManager>(net);
         screen = Engine::SceneObject::Create("Screen")->AddComponent<Screen>();
         Step(1);
+    }
+    void TearDown() override {
+        Engine::Resources::SetRoot(previousRoot_);
+        AdTest::TearDown();
     }
     int VideosCounted() { return TaskManager::Instance()->FindTask(kVideoAchievement)->completeValue; }
     // The first network has a rewarded video and no full-screen ad.
@@ -35,7 +51,8 @@ protected:
         return ad;
     }
 
-    static constexpr int kVideoAchievement = 103;  // "Watch {0} videos in total" in the task table
+    static constexpr int kVideoAchievement = 103;
+    std::string previousRoot_;
     std::shared_ptr<FakeAdNetwork> net = std::make_shared<FakeAdNetwork>();
     AdmobManager* admob = nullptr;
     Screen* screen = nullptr;
