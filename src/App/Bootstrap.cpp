@@ -1,6 +1,7 @@
 #include "App/Bootstrap.h"
 
 #include <cctype>
+#include <future>
 
 #include "App/AppShell.h"
 #include "App/ConfigFile.h"
@@ -11,6 +12,7 @@
 #include "Engine/Net/WebRequest.h"
 #include "Engine/Render/Texture.h"
 #include "Profile/PlayerLocalData.h"
+#include "Records/JsonArrayReader.h"
 
 namespace {
 // 32 hex digits, as the IV constant is written in config.json.
@@ -68,6 +70,9 @@ void Bootstrap::RegisterDecoders() {
 }
 
 void Bootstrap::Run() {
+    // OpenSSL's start-up (about a millisecond) happens on a worker, not in the first chart load.
+    static std::future<void> cipherReady =
+        std::async(std::launch::async, [] { BrindleTools::AESUtils::Prepare(); });
     RegisterSettings();
     LoadConfiguration();
     RegisterDecoders();

@@ -104,6 +104,7 @@ std::shared_ptr<WebRequestJob> WebRequest::MakeJob() {
     job->uploadType = uploadType_;
     job->requestHeaders = requestHeaders_;
     job->timeoutMs = timeout > 0 ? static_cast<long>(timeout) * 1000 : 0;
+    job->maxBodyBytes = maxResponseBytes;
     job_ = job;
     return job;
 }

@@ -52,6 +52,9 @@ public:
 
     // Seconds for the whole request, from sending to the last byte; 0 waits without limit.
     int timeout = 0;
+    // Bytes of body accepted at most; a longer answer is cut off and ends as DataProcessingError.
+    // 0 accepts any length.
+    size_t maxResponseBytes = 0;
     void SetRequestHeader(const std::string& name, const std::string& value);
 
     // Starts the request once (later calls return the same request). Without an owner, the owner is

@@ -21,6 +21,7 @@ struct WebRequestJob {
     std::string uploadType;
     HeaderList requestHeaders;
     long timeoutMs = 0;
+    size_t maxBodyBytes = 0;  // 0: no limit
 
     // Outputs.
     WebRequest::Result result = WebRequest::Result::InProgress;
@@ -34,6 +35,7 @@ struct WebRequestJob {
     // Progress, read by the main thread at any time.
     std::atomic<uint64_t> received{0};
     std::atomic<int64_t> expected{-1};
+    bool bodyTooLarge = false;  // network thread only
 
     // Network thread bookkeeping.
     CURL* easy = nullptr;
