@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "Art/IconPainter.h"
+#include "Art/PanelArt.h"
 #include "Engine/Render/Sprite.h"
+#include "Engine/Render/Texture.h"
 
 using Engine::Color;
 using Engine::Vector2;
@@ -113,6 +115,22 @@ std::shared_ptr<Engine::Sprite> BannerArt() {
     return sprite;
 }
 
+// The style's rounded pill, in a near-black violet at half strength instead of white.
+std::shared_ptr<Engine::Sprite> CountdownBadge() {
+    auto shape = PanelArt::RoundedRect(AdArtwork::kCountdownBadgeRadius);
+    const auto& from = *shape->texture;
+    auto tex = std::make_shared<Engine::Texture>(from.width(), from.height());
+    for (int y = 0; y < from.height(); ++y)
+        for (int x = 0; x < from.width(); ++x)
+            tex->SetPixel(x, y, {0.02f, 0.0f, 0.08f, from.GetPixel(x, y).a * 0.55f});
+    tex->Apply();
+    tex->name = "countdown_badge";
+    auto sprite = Engine::Sprite::Create(tex, tex->name);
+    sprite->pixelsPerUnit = shape->pixelsPerUnit;
+    sprite->border = shape->border;
+    return sprite;
+}
+
 }  // namespace
 
 Color AdArtwork::Hsv(float hueDegrees, float s, float v, float a) {
@@ -146,5 +164,8 @@ Color AdArtwork::SkyBottom() {
 }
 
 std::vector<std::pair<std::string, AdArtwork::Maker>> AdArtwork::All() {
-    return {{kAppIcon, &AppIcon}, {kEndArt, &EndArt}, {kBannerArt, &BannerArt}};
+    return {{kAppIcon, &AppIcon},
+            {kEndArt, &EndArt},
+            {kBannerArt, &BannerArt},
+            {kCountdownBadge, &CountdownBadge}};
 }

@@ -12,7 +12,8 @@ struct Sprite;
 }
 
 // The in-house ad's pictures, drawn in code: the promoted app's icon (Orbit Hop, the tile of the
-// promotional video), the end picture's hero art and the sliding banner's strip. They share the
+// promotional video), the end picture's hero art, the sliding banner's strip and the countdown's
+// badge. They share the
 // video's colours, a violet sky with planets, so the player's end card and banner read as the
 // video's own. Loadable as sprites by resource path; GameArt registers them.
 class AdArtwork {
@@ -20,6 +21,10 @@ public:
     static constexpr const char* kAppIcon = "Pictures/Ads/orbithop_icon";
     static constexpr const char* kEndArt = "Pictures/Ads/orbithop_end";
     static constexpr const char* kBannerArt = "Pictures/Ads/orbithop_banner";
+    // The countdown's badge: a dark translucent pill in its own colours (shown with a white Image
+    // colour, faded by the Image's alpha), nine-sliced to any width.
+    static constexpr const char* kCountdownBadge = "Pictures/Ads/countdown_badge";
+    static constexpr int kCountdownBadgeRadius = 30;
     // The banner strip's shape: four times as wide as it is high.
     static constexpr float kBannerAspect = 4.0f;
 

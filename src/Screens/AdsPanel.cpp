@@ -338,7 +338,9 @@ SceneObject* AdsPanel::BuildTemplate(Engine::Transform* parent) {
     Pin(adMark->rectTransform(), {0, 1}, {0, 0.5f}, {UIStyle::kScreenPadding, kTopRowY});
     auto* badge = UIKit::Node("imageTime", top.column, {1, 1}, {}, {kTimeBadgeWidth, UIStyle::kPillHeight});
     Pin(badge, {1, 1}, {1, 0.5f}, {-UIStyle::kScreenPadding, kTopRowY});
-    panel->imageTime = UIKit::Rounded(badge, Color{0, 0, 0, 0.5f}, UIStyle::PillRadius(UIStyle::kPillHeight));
+    panel->imageTime = badge->gameObject()->AddComponent<Image>();
+    panel->imageTime->setSprite(Engine::Resources::Load<Engine::Sprite>(AdArtwork::kCountdownBadge));
+    panel->imageTime->setType(Image::Type::Sliced);
     panel->imageTime->raycastTarget = false;
     panel->textTime = UIKit::Label(badge, "Text", "", TextStyle::Button, Pal::textPrimary,
                                    Engine::TextAnchor::MiddleCenter, {kTimeBadgeWidth, UIStyle::kPillHeight});

@@ -40,6 +40,14 @@ TEST(AdArtworkTest, TheInHouseAdsPicturesAreRegisteredAndDrawn) {
     EXPECT_FLOAT_EQ(banner->width / banner->height, AdArtwork::kBannerAspect);
     EXPECT_FLOAT_EQ(banner->y + banner->height, static_cast<float>(banner->texture->height()))
         << "the strip is the top of its drawing";
+    // The countdown's badge carries its own dark colour and stretches to any width.
+    auto badge = Engine::Resources::Load<Engine::Sprite>(AdArtwork::kCountdownBadge);
+    ASSERT_TRUE(badge && badge->texture);
+    EXPECT_GT(badge->border.x, 0);
+    const Color inside = badge->texture->GetPixel(badge->texture->width() / 2, badge->texture->height() / 2);
+    EXPECT_LT(inside.r + inside.g + inside.b, 0.3f);
+    EXPECT_NEAR(inside.a, 0.55f, 0.01f);
+    EXPECT_LT(badge->texture->GetPixel(0, 0).a, 0.02f);
     const Color middle = banner->texture->GetPixel(static_cast<int>(banner->width * 0.2f),
                                                    static_cast<int>(banner->y + banner->height / 2));
     EXPECT_GT(middle.a, 0.98f);
