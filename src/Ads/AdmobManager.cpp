@@ -1,9 +1,12 @@
 #include "Ads/AdmobManager.h"
 
+#include <stdexcept>
+
 #include "Ads/AdNetworks.h"
 #include "Ads/AdmobID.h"
 #include "BrindleTools/MainThreadDispatcher.h"
 #include "Engine/Core/Log.h"
+#include "Panel/ScreenPreviews.h"
 
 namespace {
 constexpr const char* kLog = "AdmobManager";
@@ -95,6 +98,20 @@ void AdmobManager::OnDestroy() {
 
 void AdmobManager::Update() {
     if (sdk_) sdk_->Tick();
+}
+
+void AdmobManager::RegisterPreview() {
+    ScreenPreviews::Register("ADNETWORK", [](Engine::App&) {
+        AdmobManager* m = Instance();
+        if (!m) throw std::runtime_error("the first ad network is not running");
+        m->StartRoutine(m->ShowWhenLoaded());
+    });
+}
+
+Engine::Routine AdmobManager::ShowWhenLoaded() {
+    co_await Engine::WaitUntil([this] { return rewardedAd && rewardedAd->IsLoaded(); });
+    ShowRewardedAd(
+        [](bool earned) { Engine::Log::Info(kLog, "shown video closed, reward earned: ", earned); });
 }
 
 // ---- Queries and showings ----

@@ -76,7 +76,12 @@ public:
     void Update() override;
     void OnDestroy() override;
 
+    // `--show ADNETWORK`: the network's own overlay, with a rewarded video shown as soon as one
+    // has loaded.
+    static void RegisterPreview();
+
 private:
+    Engine::Routine ShowWhenLoaded();
     // An SDK handler that runs `handle` on the main thread, for the ad that raised the event.
     template <class... Args, class Handle>
     std::function<void(Args...)> Relay(const std::shared_ptr<IFullScreenAd>& ad, Handle handle);

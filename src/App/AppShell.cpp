@@ -7,27 +7,12 @@
 #include "Ads/VideoAdManager.h"
 #include "App/ConfigFile.h"
 #include "BrindleTools/MainThreadDispatcher.h"
-#include "BrindleTools/NetworkChecker.h"
 #include "BrindleTools/SDKManager.h"
-#include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Resources/Resources.h"
 #include "Screens/AdsPanel.h"
 #include "Screens/CheckNetPanel.h"
-
-namespace {
-// Whether the connectivity check would probe its public default address, which a headless run
-// never asks (and so reads as offline). A checker without such a default answers headless runs
-// itself.
-template <class Checker>
-bool ProbesAPublicSite() {
-    if constexpr (requires { Checker::defaultProbeUrl; })
-        return Checker::ProbeUrl() == Checker::defaultProbeUrl;
-    else
-        return false;
-}
-}  // namespace
 
 void AppShell::RegisterSettings() {
     for (const auto& s : AdSettings::All()) {
@@ -51,13 +36,6 @@ void AppShell::Start() {
     RegisterTemplates();
     // The ad networks hand their events to the main thread.
     BrindleTools::MainThreadDispatcher::Initialize();
-    // A headless run has no network to watch unless it was given an address to probe: its notice
-    // would only cover the screens under test.
-    if (Engine::Application::isHeadless() && ProbesAPublicSite<BrindleTools::NetworkChecker>())
-        AdController::SetConnectivityCheck([](std::function<void(bool)> done) -> Engine::Routine {
-            if (done) done(true);
-            co_return;
-        });
     if (!BrindleTools::SDKManager::Instance()) {
         using Shell = BrindleTools::SDKManager;
         Shell::SetServices({

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "Ads/AdSettings.h"
 #include "Ads/OurAdsManager.h"
@@ -24,6 +25,7 @@
 #include "Engine/UI/Text.h"
 #include "Engine/Video/VideoPlayer.h"
 #include "Panel/MyButton.h"
+#include "Panel/ScreenPreviews.h"
 #include "Panel/UIBadges.h"
 #include "Panel/UIButtons.h"
 #include "Panel/UIKit.h"
@@ -306,6 +308,17 @@ OurAdsManager* AdsPanel::CreateManager() {
     if (!root) return nullptr;
     Engine::DontDestroyOnLoad(root);
     return root->GetComponent<OurAdsManager>();
+}
+
+void AdsPanel::RegisterPreview() {
+    ScreenPreviews::Register("ADS", [](Engine::App&) {
+        OurAdsManager* manager = OurAdsManager::Instance();
+        if (!manager || !manager->adsPanel) manager = CreateManager();
+        if (!manager) throw std::runtime_error("the in-house ad's template is missing");
+        manager->ShowRewardedAd([](bool watched) {
+            Engine::Log::Info(kLog, "in-house ad closed, watched to the end: ", watched ? "yes" : "no");
+        });
+    });
 }
 
 SceneObject* AdsPanel::BuildTemplate(Engine::Transform* parent) {

@@ -75,6 +75,8 @@ public:
     static Engine::SceneObject* BuildTemplate(Engine::Transform* parent);
     // Makes the in-house ad manager with its player in the active scene, kept across scenes.
     static OurAdsManager* CreateManager();
+    // `--show ADS`: a rewarded in-house ad, as the ad controller asks for one.
+    static void RegisterPreview();
 
 private:
     void ShowEnd();

@@ -1,5 +1,6 @@
 #include "Screens/CheckNetPanel.h"
 
+#include "Ads/AdController.h"
 #include "Art/UIIcons.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Resources/Resources.h"
@@ -7,9 +8,11 @@
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
 #include "Panel/MyButton.h"
+#include "Panel/ScreenPreviews.h"
 #include "Panel/UIButtons.h"
 #include "Panel/UIControls.h"
 #include "Panel/UIKit.h"
+#include "Panel/UIManager.h"
 #include "Panel/UIStyle.h"
 #include "Sound/AudioManager.h"
 #include "Sound/MusicName.h"
@@ -42,6 +45,25 @@ void CheckNetPanel::ClickOk() {
 
 void CheckNetPanel::RegisterTemplate() {
     Engine::Resources::RegisterTemplate(kTemplatePath, &BuildTemplate);
+}
+
+void CheckNetPanel::RegisterPreview() {
+    ScreenPreviews::Register("CHECKNET", [](Engine::App&) {
+        if (!Engine::Resources::HasTemplate(kTemplatePath)) RegisterTemplate();
+        AdController* watch = AdController::Instance();
+        if (!watch) {
+            UIManager::Instance()->ShowPanel(UIManager::UIType::CHECKNET, false);
+            return;
+        }
+        // A lost network: three checks have failed, and every further one fails, so the watch
+        // itself puts the notice up at its next check and keeps it there.
+        AdController::SetConnectivityCheck([](std::function<void(bool)> done) -> Engine::Routine {
+            if (done) done(false);
+            co_return;
+        });
+        watch->networkFailedTimes = AdController::kFailuresBeforeNotice;
+        watch->passTime = watch->deltaNetworkCheckTime;
+    });
 }
 
 Engine::SceneObject* CheckNetPanel::BuildTemplate(Engine::Transform* parent) {

@@ -19,4 +19,6 @@ public:
     // Registers the template at kTemplatePath (again replaces it).
     static void RegisterTemplate();
     static Engine::SceneObject* BuildTemplate(Engine::Transform* parent);
+    // `--show CHECKNET`: the notice as the network watch opens it.
+    static void RegisterPreview();
 };

@@ -53,7 +53,7 @@ TEST_F(AppShellTest, TheShellCarriesTheAdServicesInOrderAndTheInHouseAdHasItsPla
     EXPECT_TRUE(OurAdsManager::Instance()->adsPanel);
     EXPECT_TRUE(Engine::Resources::HasTemplate(AdsPanel::kTemplatePath));
     EXPECT_TRUE(Engine::Resources::HasTemplate(CheckNetPanel::kTemplatePath));
-    // A headless run without a probe address has no network notice to give.
+    // A headless run without a probe address of its own never counts as offline.
     StepSeconds(45);
     EXPECT_EQ(AdController::Instance()->networkFailedTimes, 0);
 }
