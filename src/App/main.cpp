@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "App/AppServices.h"
+#include "App/AppShell.h"
 #include "App/Bootstrap.h"
 #include "App/CommandLine.h"
 #include "App/DevTools.h"
 #include "App/GameScene.h"
 #include "App/LevelStarter.h"
-#include "App/PromoScreens.h"
 #include "Catalogue/DataManager.h"
 #include "Engine/Core/App.h"
 #include "Engine/Core/Application.h"
@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
     AppServices::Launch();
     // Every template and figure of the game, the run's components fitted.
     RunFittings::RegisterArt();
-    PromoScreens::RegisterTemplates();
-    PromoScreens::StartCatalogue();
+    // The shell's services (ads among them) and the in-house ad player, for every kind of start.
+    AppShell::Start();
     // The profile's snapshot is written at every start; with an account server configured the
     // game also signs in and reconciles with it, in the background.
     SaveManager::Instance()->SyncWithAccount();
