@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Ads/RewardedVideo.h"
 #include "BrindleTools/OurGameAnalysis.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneObject.h"
@@ -97,14 +98,14 @@ void GameOverChest::OnReceiveBtnClick() {
     const std::string eventName = chestType == kSkin ? kSkinEvent : kCoinEvent;
     if (AudioManager* audio = AudioManager::Instance()) audio->PlaySound(MusicName::btn);
     const int serial = chestSerial_;
-    GameOverPanel::RequestVideo(kPlacement, std::to_string(chestType), this,
-                                [this, serial, eventName](bool success) {
-                                    if (!success) return;  // the card stays: try again or dismiss
-                                    // One reward per chest, and none for a chest already closed.
-                                    if (!open_ || serial != chestSerial_) return;
-                                    BrindleTools::OurGameAnalysis::Event(eventName);
-                                    Reward();
-                                });
+    RewardedVideo::Request(kPlacement, RewardedVideo::Detail(chestType), this,
+                           [this, serial, eventName](bool success, AdType) {
+                               if (!success) return;  // the card stays: try again or dismiss
+                               // One reward per chest, and none for a chest already closed.
+                               if (!open_ || serial != chestSerial_) return;
+                               BrindleTools::OurGameAnalysis::Event(eventName);
+                               Reward();
+                           });
 }
 
 void GameOverChest::Reward() {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Art/SkinPictures.h"
+#include "Ads/RewardedVideo.h"
 #include "Art/UIIcons.h"
 #include "Catalogue/LevelFiles.h"
 #include "Engine/Anim/AnimationClip.h"
@@ -33,6 +33,8 @@
 #include "Profile/SaveManager.h"
 #include "Profile/TaskData.h"
 #include "Profile/TaskManager.h"
+#include "Promotion/AdItem.h"
+#include "Promotion/PromoManager.h"
 #include "Records/EventManager.h"
 #include "Records/GameSceneEvent.h"
 #include "Records/MainSceneEvent.h"
@@ -59,6 +61,14 @@ RectTransform* RectOf(Engine::SceneObject* o) {
 
 void SetActive(const Engine::Ref<Engine::SceneObject>& o, bool active) {
     if (o) o->SetActive(active);
+}
+void SetActive(const Engine::Ref<AdItem>& item, bool active) {
+    if (item) item->gameObject()->SetActive(active);
+}
+
+int PromotedApps() {
+    PromoManager* promo = PromoManager::GetInstance();
+    return promo ? static_cast<int>(promo->appList.size()) : 0;
 }
 
 void SetX(RectTransform* rt, float x) {
@@ -118,12 +128,6 @@ GameOverPanel::RunResult GameOverPanel::ResultOfRun() {
 
 GameOverChest* GameOverPanel::chest() const {
     return rewardNode ? rewardNode->GetComponent<GameOverChest>() : nullptr;
-}
-
-void GameOverPanel::RequestVideo(const std::string& placement, const std::string& /*detail*/,
-                                 Engine::Component* /*owner*/, std::function<void(bool success)> answer) {
-    Engine::Log::Error(kLog, "no ad layer: '", placement, "' gets no video");
-    if (answer) answer(false);
 }
 
 // ------------------------------------------------------------------------------------- showing
@@ -275,7 +279,10 @@ void GameOverPanel::InitData() {
         SongData* next = PlayerLocalData::GetNextPlaySongDataMain(PlayerLocalData::GetPlayingSongIdx() + 1);
         songItemText->setText(next ? next->SongName : "");
     }
-    RefreshAdItem();
+    if (PromotedApps() > 0 && adItem && adItem->gameObject()->activeSelf())
+        adItem->RereshData();
+    else
+        SetActive(adItem, false);
     if (videoChest) videoChest->AnimationState().SetAnimation(0, "idle", true);
 
     if (iconCount_ == 0) {
@@ -317,9 +324,11 @@ void GameOverPanel::RefreshCoin() {
     if (coinText) coinText->setText(TextFormat::FormatN0(coins));
 }
 
-void GameOverPanel::RefreshAdItem() {
-    // The promotion row waits for the cross-promotion catalogue.
-    SetActive(adItem, false);
+void GameOverPanel::ShowAdItem() {
+    // A row without an app would offer a store link to nothing.
+    const bool some = PromotedApps() > 0;
+    SetActive(adItem, some);
+    if (some && adItem) adItem->RereshData();
 }
 
 void GameOverPanel::showAmin() {
@@ -339,7 +348,7 @@ void GameOverPanel::showAmin() {
         SetRowX(percent.get(), W * static_cast<float>(from) / kChestSteps);
         if (percentText) percentText->setText(std::to_string(from * 25) + "%");
         SetActive(videoBtn, false);
-        SetActive(adItem, true);
+        ShowAdItem();
         SetRowX(bottom.get(), 0);
         return;
     }
@@ -407,7 +416,7 @@ void GameOverPanel::OnHide(bool animation) {
 void GameOverPanel::CoinVideoBtnClick() {
     PlaySound(MusicName::btn);
     const int opening = opening_;
-    RequestVideo(kCoinPlacement, "", this, [this, opening](bool success) {
+    RewardedVideo::Request(kCoinPlacement, "", this, [this, opening](bool success, AdType) {
         if (!success) return;  // the button stays
         // Paid once, and only to the opening that asked.
         if (opening != opening_ || coinVideoPaid_) return;
@@ -418,8 +427,7 @@ void GameOverPanel::CoinVideoBtnClick() {
         UIManager::Instance()->ShowTip("Got " + std::to_string(3 * E) + " coins.", kTipSeconds);
         PlayCoinFlyIn();
         SetActive(videoBtn, false);
-        SetActive(adItem, true);
-        RefreshAdItem();
+        ShowAdItem();
     });
 }
 

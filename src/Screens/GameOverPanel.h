@@ -9,6 +9,7 @@
 #include "Engine/Core/Ref.h"
 #include "Panel/UIBase.h"
 
+class AdItem;
 class GameOverChest;
 class SongData;
 class UIProgressBar;
@@ -56,7 +57,7 @@ public:
     Engine::Ref<Engine::Text> addCoinText;
     Engine::Ref<Engine::Text> coinText;
     Engine::Ref<Engine::Text> videoCoinText;
-    Engine::Ref<Engine::SceneObject> adItem;  // the promotion row
+    Engine::Ref<AdItem> adItem;  // the promotion row
     Engine::Ref<Engine::Animator> starAnimator;
     Engine::Ref<Engine::SceneObject> songItem;  // the next song's card
     Engine::Ref<Engine::Text> songItemText;
@@ -137,11 +138,6 @@ public:
     // The card of the chest (the component on rewardNode).
     GameOverChest* chest() const;
 
-    // Asks the ad layer for a rewarded video for `owner`; `answer` runs on the main thread, at
-    // most once, and not at all once `owner` is gone.
-    static void RequestVideo(const std::string& placement, const std::string& detail,
-                             Engine::Component* owner, std::function<void(bool success)> answer);
-
     static Engine::SceneObject* BuildTemplate(Engine::Transform* parent);
     static void RegisterTemplate();
     // `--show GAMEOVER` (a first pass with three stars), GAMEOVER_ENDLESS (an endless run with
@@ -155,7 +151,9 @@ private:
     void StartIconAnimation();
     void ShowNewBest();
     void PlayCoinFlyIn();
-    void RefreshAdItem();
+    // Shows the promotion row with the next app of the catalogue; an empty catalogue leaves it
+    // hidden.
+    void ShowAdItem();
     void SetRowX(Engine::RectTransform* row, float x);
     void KillMotion();
     void Keep(std::shared_ptr<Engine::Tween> t);

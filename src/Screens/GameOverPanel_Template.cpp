@@ -29,6 +29,7 @@
 #include "Panel/UIProgressBar.h"
 #include "Panel/UIStyle.h"
 #include "Profile/PlayerLocalData.h"
+#include "Promotion/AdItem.h"
 #include "Records/SongData.h"
 #include "Screens/GameOverChest.h"
 #include "Screens/GameOverPanel.h"
@@ -277,9 +278,10 @@ SceneObject* GameOverPanel::BuildTemplate(Transform* parent) {
 
     // ---- one of our other games ----
     auto* offers = Lane(col, "offers", 1035, 150);
-    auto* promo = UIKit::Node("adItem", offers, {0.5f, 0.5f}, {}, {656, UIStyle::kRowHeight});
+    auto* slot = UIKit::Node("adSlot", offers, {0.5f, 0.5f}, {}, {656, UIStyle::kRowHeight});
+    AdItem* promo = AdItem::Build(slot, "adItem");
     promo->gameObject()->SetActive(false);
-    panel->adItem = promo->gameObject();
+    panel->adItem = promo;
 
     // ---- the action row, which pushes the coin video out as it slides in ----
     auto* actions = Lane(col, "actions", 1168, 130);

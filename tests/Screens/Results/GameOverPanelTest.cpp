@@ -23,16 +23,6 @@ namespace {
 
 using Type = TaskData::TaskType;
 
-// Progress of the first task that counts `type` (every task of a type counts the same).
-int TaskProgress(Type type) {
-    TaskManager* tasks = TaskManager::Instance();
-    for (auto* list : {&tasks->AchiveTaskList, &tasks->DailyTaskList})
-        for (TaskData* t : *list)
-            if (t->taskType == type) return t->completeValue;
-    ADD_FAILURE() << "no task counts type " << static_cast<int>(type);
-    return -1;
-}
-
 struct RecordCase {
     const char* name;
     int star, crown, levelBefore;
@@ -343,6 +333,73 @@ TEST_F(ResultsTest, WithoutARunItRecordsNothing) {
     EXPECT_EQ(PlayerLocalData::Coin(), 0);
     EXPECT_EQ(TaskProgress(Type::SCORE), 0);
     EXPECT_EQ(TextOf(panel->scoreText), "0");
+}
+
+}  // namespace
+}  // namespace resultstest
+
+namespace resultstest {
+namespace {
+
+int VideosWatched() {
+    return ResultsTest::TaskProgress(TaskData::TaskType::VIDEO);
+}
+
+TEST_F(ResultsTest, TheCoinVideoPaysTwiceTheRunsCoinsMoreOnce) {
+    GameOverPanel* panel = Open(1000, 3, 0, 30);
+    EXPECT_EQ(PlayerLocalData::Coin(), 30);
+    StepSeconds(0.8);
+    ASSERT_TRUE(Shown(panel->videoBtn));
+    EXPECT_EQ(TextOf(panel->videoCoinText), "X3");
+    auto ad = VideoReady();
+    panel->CoinVideoBtnClick();
+    ASSERT_EQ(ad->shows, 1);
+    Watch(ad, true);
+    EXPECT_EQ(PlayerLocalData::Coin(), 90);
+    EXPECT_EQ(TextOf(panel->coinText), "90");
+    EXPECT_EQ(Toast(), "Got 90 coins.");
+    EXPECT_EQ(VideosWatched(), 1);
+    EXPECT_FALSE(Shown(panel->videoBtn));
+    ASSERT_TRUE(Shown(panel->adItem)) << "one of our games takes the button's place";
+    EXPECT_FALSE(panel->adItem->nameText->text().empty());
+
+    // A second completed video (a double tap that got through) pays nothing more.
+    ad = VideoReady();
+    panel->CoinVideoBtnClick();
+    Watch(ad, true);
+    EXPECT_EQ(PlayerLocalData::Coin(), 90);
+}
+
+TEST_F(ResultsTest, AVideoNotWatchedToTheEndPaysNothingAndTheButtonStays) {
+    GameOverPanel* panel = Open(1000, 3, 0, 30);
+    StepSeconds(0.8);
+    auto ad = VideoReady();
+    panel->CoinVideoBtnClick();
+    Watch(ad, false);
+    EXPECT_EQ(PlayerLocalData::Coin(), 30);
+    EXPECT_EQ(VideosWatched(), 0);
+    EXPECT_TRUE(Shown(panel->videoBtn));
+    EXPECT_EQ(Toast(), "");
+}
+
+TEST_F(ResultsTest, AnAnswerForAnEarlierOpeningPaysNothingIntoTheNextRun) {
+    GameOverPanel* panel = Open(1000, 3, 0, 30);
+    StepSeconds(0.8);
+    auto ad = VideoReady();
+    panel->CoinVideoBtnClick();
+    Close();
+    Open(500, 3, 0, 10);
+    Watch(ad, true);
+    EXPECT_EQ(PlayerLocalData::Coin(), 40) << "the run's own coins only";
+    EXPECT_EQ(VideosWatched(), 1) << "the video still counts for the tasks";
+}
+
+TEST_F(ResultsTest, WithAnEmptyCatalogueThePromotionRowStaysHidden) {
+    promo->appList.clear();
+    GameOverPanel* panel = Open(100, 1);
+    StepSeconds(0.5);
+    EXPECT_FALSE(Shown(panel->adItem));
+    EXPECT_EQ(X(panel->bottom.get()), 0.0f);
 }
 
 }  // namespace

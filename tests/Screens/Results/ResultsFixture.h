@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Ads/AdTestSupport.h"
 #include "Art/GameArt.h"
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/SceneObject.h"
@@ -18,10 +19,16 @@
 #include "Engine/UI/SkeletonGraphic.h"
 #include "Engine/UI/Text.h"
 #include "Panel/IExitDialog.h"
+#include "Panel/TipPanel.h"
 #include "Panel/UIBase.h"
 #include "Panel/UIManager.h"
 #include "Profile/PlayerLocalData.h"
+#include "Profile/TaskData.h"
+#include "Profile/TaskManager.h"
+#include "Promotion/AdItem.h"
+#include "Promotion/PromoFixture.h"
 #include "Records/SongData.h"
+#include "Records/TextFormat.h"
 #include "Screens/GameOverChest.h"
 #include "Screens/GameOverPanel.h"
 #include "Sound/AudioManager.h"
@@ -59,30 +66,64 @@ void RegisterOther(const std::string& resourceName) {
         });
 }
 
-// The results screen from its real template on the panel manager, with a song of the test's own
-// and stand-ins for the screens it opens.
-class ResultsTest : public rhtest::EngineTest {
-protected:
+// The results screen from its real template on the panel manager, with a song of the test's own,
+// stand-ins for the screens it opens, a cross-promotion catalogue of two apps and the ad layer
+// over a first network the test answers by hand.
+class ResultsTest : public promotest::PromoTest {
+public:
     using T = UIManager::UIType;
     using Result = GameOverPanel::RunResult;
 
     void SetUp() override {
-        EngineTest::SetUp();
+        PromoTest::SetUp();
         PlayerLocalData::InitData();  // a new player on the test's own store
-        GameArt::Register();
+        AdScript::Clear();
+        BrindleTools::MainThreadDispatcher::Initialize();
         GameOverPanel::RegisterTemplate();
         RegisterOther<RateStandIn>("RatePanel");
         RegisterOther<OtherPanel>("TrialPanel");
         RegisterOther<OtherPanel>("MainView");
         RegisterOther<OtherPanel>("DownLoadPanel");
-        auto* go = Engine::SceneObject::CreateWith<Engine::RectTransform>("Canvas");
-        go->AddComponent<Engine::Canvas>();
-        go->AddComponent<Engine::CanvasScaler>();
-        ui = go->AddComponent<UIManager>();
+        ui = canvasObject->AddComponent<UIManager>();
+        rhtest::WriteFile(CachedCatalogue(), promotest::CatalogueXml(
+                                                 {promotest::App("com.b.one"), promotest::App("com.b.two")}));
+        promo = MakeFetched("file://" + noServer.path() + "/");
+
+        // The ad layer: the controller and the first network's wrapper over a network of ours.
+        shell = Engine::SceneObject::Create("Shell");
+        auto* controller = shell->AddComponent<AdController>();
+        AdController::SetInstance(controller);
+        controller->Init();
+        admob = shell->AddComponent<AdmobManager>();
+        AdmobManager::SetInstance(admob);
+        admob->SetNetwork(network);
+        admob->Init();
+
         song.SongName = "Results Song";
         song.LevelID = 1042;
         song.SongID = 42;
         Step(1);
+    }
+    void TearDown() override {
+        AdScript::Clear();
+        AdNetworks::SetFactory(nullptr);
+        AdController::SetConnectivityCheck(nullptr);
+        PromoTest::TearDown();
+    }
+
+    // The first network holds a rewarded video (and no full-screen ad), so the next request
+    // plays it.
+    std::shared_ptr<adtest::FakeAd> VideoReady() {
+        network->Last(adtest::kInter)->NoFill();
+        auto ad = network->Last(adtest::kRewarded);
+        ad->Fill();
+        Step(1);
+        return ad;
+    }
+    // The video shown last is watched to its end (or closed early) and its answer comes in.
+    void Watch(const std::shared_ptr<adtest::FakeAd>& ad, bool toTheEnd) {
+        ad->Watch(toTheEnd);
+        StepSeconds(0.5);
     }
 
     // Opens the results of a run of `song` as the run controller does.
@@ -133,12 +174,33 @@ protected:
         return shown;
     }
 
+    // Progress of the first task that counts `type` (every task of a type counts the same).
+    static int TaskProgress(TaskData::TaskType type) {
+        TaskManager* tasks = TaskManager::Instance();
+        for (auto* list : {&tasks->AchiveTaskList, &tasks->DailyTaskList})
+            for (TaskData* t : *list)
+                if (t->taskType == type) return t->completeValue;
+        ADD_FAILURE() << "no task counts type " << static_cast<int>(type);
+        return -1;
+    }
+
     static std::string TextOf(const Engine::Ref<Engine::Text>& t) { return t ? t->text() : "<none>"; }
     static bool Shown(const Engine::Ref<Engine::SceneObject>& o) { return o && o->activeInHierarchy(); }
+    static bool Shown(const Engine::Ref<AdItem>& o) { return o && o->gameObject()->activeInHierarchy(); }
+    // The toast's text while it shows, else "".
+    std::string Toast() {
+        auto* tip = dynamic_cast<TipPanel*>(ui->GetPanel(T::TIP));
+        return tip && ui->IsActive(T::TIP) && tip->tipText ? tip->tipText->text() : "";
+    }
     static float X(Engine::RectTransform* rt) { return rt ? rt->anchoredPosition().x : -1e9f; }
 
     UIManager* ui = nullptr;
     SongData song;
+    PromoManager* promo = nullptr;
+    rhtest::TempDir noServer;
+    Engine::SceneObject* shell = nullptr;
+    AdmobManager* admob = nullptr;
+    std::shared_ptr<adtest::FakeAdNetwork> network = std::make_shared<adtest::FakeAdNetwork>();
 };
 
 }  // namespace resultstest
