@@ -174,9 +174,9 @@ TEST_F(ScriptedRunTest, ShowOpensTheToastForAScriptToLookAt) {
                              "until nopanel TIP 12\n")});
     EXPECT_EQ(o.status, 0) << o.err;
 
-    o = Game({"--show", "GAMEOVER"});
+    o = Game({"--show", "TITLE"});
     EXPECT_EQ(o.status, 2);
-    EXPECT_TRUE(Has(o.err, "no such screen yet: GAMEOVER")) << o.err;
+    EXPECT_TRUE(Has(o.err, "no such screen yet: TITLE")) << o.err;
     o = Game({"--show", "Settings"});
     EXPECT_EQ(o.status, 2);
     EXPECT_TRUE(Has(o.err, "unknown screen: Settings")) << o.err;
@@ -186,7 +186,7 @@ TEST_F(ScriptedRunTest, AnEarlyExitAfterTheStartUpEndsCleanly) {
     // The start-up leaves OpenSSL's set-up running on a worker; exits right after it (a refused
     // screen, --screenshot headless) must still end with their status, every time.
     for (int i = 0; i < 12; ++i) {
-        Outcome o = Game(i % 2 ? std::vector<std::string>{"--show", "GAMEOVER"}
+        Outcome o = Game(i % 2 ? std::vector<std::string>{"--show", "TITLE"}
                                : std::vector<std::string>{"--screenshot", dir.file("x.png")});
         ASSERT_EQ(o.status, 2) << "run " << i << ": " << o.err;
     }

@@ -62,7 +62,13 @@ TEST_F(AutoPilotTest, SeededErrorsGiveCoolLandingsAndRevivedMisses) {
     for (const auto& l : pilot->landings) cool += l.judgement;
     EXPECT_GT(cool, 0);
     EXPECT_FALSE(gm->IsFullCombo);
-    EXPECT_GE(gm->endlessLoopCount, 2);
+    // Its loops done, the pilot ended the run as a player does: a miss and no revive.
+    EXPECT_TRUE(pilot->ending);
+    int lastLoop = 0;
+    for (const auto& l : pilot->landings) lastLoop = std::max(lastLoop, l.loop);
+    EXPECT_EQ(lastLoop, 1) << "the one loop asked for, and no landing after it";
+    EXPECT_TRUE(gm->track.normalBlocks.empty()) << "the run failed and its track is gone";
+    EXPECT_FALSE(gm->IsPlay);
 }
 
 TEST_F(AutoPilotTest, ReportGoesToAFile) {
