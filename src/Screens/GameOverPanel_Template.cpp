@@ -9,6 +9,7 @@
 #include "Catalogue/DataManager.h"
 #include "Engine/Anim/AnimationClip.h"
 #include "Engine/Anim/Animator.h"
+#include "Engine/Core/Application.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Render/Sprite.h"
 #include "Engine/Resources/Resources.h"
@@ -251,7 +252,7 @@ SceneObject* GameOverPanel::BuildTemplate(Transform* parent) {
     crt->setAnchorMax({1, 0.5f});
     crt->setAnchoredPosition({84, 14});
     panel->videoChest = chestFigure;
-    auto* hint = UIKit::Label(chestArea, "chestHint", "Every third star and crown fills the chest bar",
+    auto* hint = UIKit::Label(chestArea, "chestHint", "Three stars fill a step, each crown one more",
                               TextStyle::Caption, Pal::textSecondary);
     hint->rectTransform()->setAnchoredPosition({0, -58});
 
@@ -321,6 +322,15 @@ SongData* SampleSong(int levelStar, int bestScore) {
     return song;
 }
 
+// The sample is recorded like a real run (bests, coins, stars; the coin chest's sample unlocks
+// every skin): never into the player's own profile.
+void RequireOwnDataFolder() {
+    if (Engine::Application::persistentDataPath() == Engine::Application::DefaultPersistentDataPath())
+        throw std::runtime_error(
+            "the results previews record a sample run: give them a data folder of their own "
+            "(--data-dir DIR)");
+}
+
 void ShowSample(const GameOverPanel::RunResult& result) {
     GameOverPanel::SetNextResult(result);
     if (!UIManager::Instance()->ShowPanel(UIManager::UIType::GAMEOVER, true))
@@ -330,21 +340,25 @@ void ShowSample(const GameOverPanel::RunResult& result) {
 }  // namespace
 
 void GameOverPanel::RegisterPreview() {
-    // The previews record their sample run into the data folder's profile, as a real run would:
-    // give them a folder of their own (--data-dir).
+    // The previews record their sample run into the data folder's profile, as a real run would,
+    // so they want a folder of their own (--data-dir).
     ScreenPreviews::Register("GAMEOVER", [](Engine::App&) {
+        RequireOwnDataFolder();
         // A player's first pass through a song, three stars, one step of the chest bar.
         PlayerLocalData::SetIsFirstPlay(false);
         PlayerLocalData::SetPlayerFinishSongCount(0);
         ShowSample({SampleSong(0, 0), 48210, 3, 0, 12});
     });
     ScreenPreviews::Register("GAMEOVER_ENDLESS", [](Engine::App&) {
-        // An endless run on a song with three stars: three crowns and a new best.
+        RequireOwnDataFolder();
+        // An endless run on a song with three stars: two crowns and a new best. (Three crowns
+        // always fill the bar, and the chest card would cover the results.)
         PlayerLocalData::SetIsFirstPlay(false);
         PlayerLocalData::SetPlayerFinishSongCount(0);
-        ShowSample({SampleSong(3, 61880), 186540, 12, 3, 36});
+        ShowSample({SampleSong(3, 61880), 186540, 9, 2, 36});
     });
     ScreenPreviews::Register("CHEST_SKIN", [](Engine::App&) {
+        RequireOwnDataFolder();
         // A fresh profile's first full bar: the first character skin.
         PlayerLocalData::SetIsFirstPlay(false);
         PlayerLocalData::SetPlayerFinishBoxCount(0);
@@ -352,6 +366,7 @@ void GameOverPanel::RegisterPreview() {
         ShowSample({SampleSong(0, 0), 48210, 3, 0, 12});
     });
     ScreenPreviews::Register("CHEST_COINS", [](Engine::App&) {
+        RequireOwnDataFolder();
         // Every skin unlocked: a full bar holds coins.
         PlayerLocalData::SetIsFirstPlay(false);
         PlayerLocalData::SetPlayerFinishBoxCount(1);

@@ -78,9 +78,12 @@ std::string LevelPrefix(const std::map<std::string, std::string>& rows) {
 class ResultsProcessTest : public ::testing::Test {
 protected:
     // Starts the game headless on a data folder with these arguments; its log at info level.
-    pid_t Start(const std::string& dataDir, std::vector<std::string> args) {
+    // `asDefault`: the folder is the game's default one (given by the environment, as a player's
+    // own folder would be) rather than one given with --data-dir.
+    pid_t Start(const std::string& dataDir, std::vector<std::string> args, bool asDefault = false) {
         const std::string exe = std::string(RH_BIN_DIR) + "/rhythmora";
-        std::vector<std::string> all{exe, "--headless", "--data-dir", dataDir};
+        std::vector<std::string> all{exe, "--headless"};
+        if (!asDefault) all.insert(all.end(), {"--data-dir", dataDir});
         all.insert(all.end(), args.begin(), args.end());
         const std::string errPath = dataDir + "/stderr.txt";
         pid_t pid = ::fork();
@@ -88,6 +91,7 @@ protected:
             std::freopen("/dev/null", "w", stdout);
             std::freopen(errPath.c_str(), "w", stderr);
             ::setenv("RHYTHMORA_LOG", "info", 1);
+            if (asDefault) ::setenv("RHYTHMORA_DATA_DIR", dataDir.c_str(), 1);
             std::vector<char*> argv;
             for (auto& a : all) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -190,6 +194,20 @@ void ExpectSampleRecorded(const std::map<std::string, std::string>& rows, const 
     EXPECT_EQ(IntAt(rows, "PlayerFinishSongCount"), 1) << when;
     EXPECT_EQ(IntAt(rows, "TaskCompleteValue102"), 48210) << when;
     EXPECT_EQ(IntAt(rows, "TaskCompleteValue105"), 1) << when;
+}
+
+TEST_F(ResultsProcessTest, ThePreviewsNeverRecordTheirSampleIntoThePlayersOwnProfile) {
+    for (const char* screen : {"GAMEOVER", "CHEST_COINS"}) {
+        rhtest::TempDir dir;
+        EXPECT_EQ(Wait(Start(dir.path(), {"--show", screen}, true)), 1) << screen;
+        EXPECT_NE(Slurp(dir.file("stderr.txt")).find("a data folder of their own (--data-dir DIR)"),
+                  std::string::npos)
+            << Slurp(dir.file("stderr.txt"));
+        const auto rows = Rows(dir.file("prefs.db"));
+        EXPECT_TRUE(LevelPrefix(rows).empty()) << screen;
+        EXPECT_EQ(IntAt(rows, "PlayerCoin", 0), 0) << screen;
+        EXPECT_EQ(IntAt(rows, "PlayerThemeUnlock1014", 0), 0) << screen;
+    }
 }
 
 TEST_F(ResultsProcessTest, TheRecordsSurviveAKillAtAnyMomentAfterTheScreenOpens) {
