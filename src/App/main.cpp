@@ -17,6 +17,9 @@
 #include "Engine/Render/RenderSystem.h"
 #include "Records/SongData.h"
 #include "Run/RunFittings.h"
+#include "Screens/DownLoadPanel.h"
+#include "Screens/SongListScreen.h"
+#include "Screens/TaskPanel.h"
 #include "demos/Panels/PanelsDemo.h"
 #include "demos/Style/StyleDemo.h"
 
@@ -56,6 +59,10 @@ int main(int argc, char** argv) {
     Engine::App app(std::move(platform));
     // Every template and figure of the game, the run's components fitted.
     RunFittings::RegisterArt();
+    // The screens' templates, built when first opened.
+    DownLoadPanel::RegisterTemplate();
+    TaskPanel::RegisterTemplate();
+    SongListScreen::RegisterTemplate();
     if (cl.demo == "panels") PanelsDemo::Launch();
     if (cl.demo == "style") StyleDemo::Launch();
     // Until the menus exist, a plain start in a window plays the first song of the catalogue.

@@ -1,0 +1,60 @@
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "Records/SongData.h"
+#include "Screens/LoopScrollContent.h"
+
+namespace Engine {
+class RectTransform;
+}
+
+// The song list with its four tabs (0 new, 1 all, 2 hot, 3 favourite) on the recycling list: a
+// thousand songs make as many row objects as ten. On the all-songs tab, when the cross-promotion
+// catalogue has apps, ad rows sit at positions 2, 16, 32, 48, ... Each reload slides the rows in.
+//
+// To put it in a screen: make an area for it and call Create, set its host (the screen whose music
+// previews pause), and reload it with a tab:
+//
+//   SongListView* list = SongListView::Create(area);   // fills `area`; scrolls and clips itself
+//   list->mainView = menu;                              // a component that is an IMenuMusic
+//   tabs->onTabClicked.AddListener([list](int tab) { list->ReloadData(tab); });
+//   list->ReloadData(1);
+class SongListView : public LoopScrollContent {
+public:
+    static constexpr int kNewTab = 0;
+    static constexpr int kAllTab = 1;
+    static constexpr int kHotTab = 2;
+    static constexpr int kFavoriteTab = 3;
+    // Ad rows: the first at position 2, then every position from 3 on that is a multiple of 16.
+    static constexpr int kFirstAdPosition = 2;
+    static constexpr int kAdEvery = 16;
+
+    Engine::Ref<Engine::Component> mainView;  // the host; an IMenuMusic when it has music
+    std::vector<SongData*> songList;          // the entries shown, ad placeholders included
+
+    // The promoted apps the ad rows can show; no ad rows while it says 0.
+    static inline std::function<size_t()> promotedAppCount;
+
+    SongListView();
+    void Start() override;
+    void ReloadData(int indexType) override;
+    void SetItemData(Engine::RectTransform* row, int index) override;
+    void StopAllItemListen();
+    void RefreshItems();
+    // The rows slide in from the right, one after another, in list order.
+    void MoveAnimation();
+    int shownTab() const { return tab_; }
+
+    // `songs` with the ad placeholder inserted where ad rows go.
+    static std::vector<SongData*> WithAdRows(std::vector<SongData*> songs, SongData* ad);
+    // The list of a tab from the catalogue (an unknown tab gives an empty list).
+    static std::vector<SongData*> TabSongs(int indexType);
+
+    // A scroll view filling `area` with a song list on its content.
+    static SongListView* Create(Engine::RectTransform* area);
+
+private:
+    SongData adPlaceholder_;
+    int tab_ = -1;
+};
