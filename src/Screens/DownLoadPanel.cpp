@@ -211,8 +211,9 @@ void DownLoadPanel::DownMusicData() {
         self->downMusicFinish = true;
         self->LoadingSong(path);
     };
-    unit->errorFun += [self, preparation, songId](const DownloadUnit::Ptr&, const std::string& message) {
+    unit->errorFun += [self, preparation, songId](const DownloadUnit::Ptr& u, const std::string& message) {
         if (!self || !self->Current(preparation)) return;
+        Log::Warning(kLog, "the music ", u->downUrl, " did not come: ", message);
         BrindleTools::OurGameAnalysis::Event("down_mp3_fail", std::to_string(songId) + " msg:" + message);
         self->downMusicFinish = false;
         self->DownLoadFail();

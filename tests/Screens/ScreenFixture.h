@@ -19,6 +19,7 @@
 #include "Engine/Render/Texture.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
+#include "Panel/UIKit.h"
 #include "Panel/UIManager.h"
 #include "Panel/UIStyle.h"
 #include "Profile/PlayerLocalData.h"
