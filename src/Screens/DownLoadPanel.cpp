@@ -92,11 +92,14 @@ void DownLoadPanel::RefreshUI() {
 }
 
 void DownLoadPanel::Start() {
+    // A preparation that failed before this first frame keeps its way back on screen.
+    if (curSong) return;
     ShowFailureView(false);
     if (tipText) tipText->setText(kTipText);
 }
 
 void DownLoadPanel::ShowFailureView(bool failed) {
+    if (spinner) spinner->SetActive(!failed);  // nothing is on its way any more
     if (closeBtn) closeBtn->SetActive(failed);
     if (retryBtn) retryBtn->SetActive(failed);
     if (tipText) tipText->setColor(failed ? Pal::danger : Pal::textSecondary);
@@ -362,28 +365,32 @@ Engine::SceneObject* DownLoadPanel::BuildTemplate(Engine::Transform* parent) {
     auto screen = UIKit::Screen(parent, "DownLoadPanel");
     auto* panel = screen.root->gameObject()->AddComponent<DownLoadPanel>();
     screen.Wire(panel);
-    auto* column = screen.column;
+    // Everything but the actions stands in the middle of the column, on tall screens too.
+    auto* column = UIKit::Node("stage", screen.column, {0.5f, 0.5f}, {0, 40}, {UIStyle::kColumnWidth, 860});
     auto top = [](RectTransform* rt, float yFromTop) {
         rt->setAnchorMin({0.5f, 1});
         rt->setAnchorMax({0.5f, 1});
         rt->setAnchoredPosition({rt->anchoredPosition().x, yFromTop});
     };
 
-    // The song: its cover on a card, its name and the run kind under it.
-    const float cover = 360;
-    auto card = UIKit::Card(column, "cover", {cover, cover}, {}, Pal::surface, UIStyle::Radius::large);
-    top(card.root, -120 - cover / 2);
-    auto* pic = UIKit::Stretch("coverImage", card.root, 0)->gameObject()->AddComponent<Engine::Image>();
+    // The song: its cover framed on a card, its name under it.
+    const float cover = 360, frame = UIStyle::Space::s;
+    auto card = UIKit::Card(column, "cover", {cover + 2 * frame, cover + 2 * frame}, {}, Pal::surfaceRaised,
+                            UIStyle::Radius::large);
+    top(card.root, -cover / 2 - frame);
+    auto* coverRt = UIKit::Stretch("coverArea", card.root, frame);
+    auto* pic = UIKit::Stretch("coverImage", coverRt)->gameObject()->AddComponent<Engine::Image>();
     pic->raycastTarget = false;
     panel->defaultCover = PanelArt::VerticalGradient(Pal::primary, Pal::secondaryDeep);
     pic->setSprite(panel->defaultCover);
     panel->coverImage = pic;
-    auto* note = UIKit::Icon(card.root, "coverNote", UIIcons::kMusic, 120, Color{1, 1, 1, 0.9f});
+    auto* note = UIKit::Icon(coverRt, "coverNote", UIIcons::kMusic, 120, Color{1, 1, 1, 0.9f});
     panel->coverNote = note->gameObject();
-    auto* corners = UIKit::Stretch("corners", card.root)->gameObject()->AddComponent<Engine::Image>();
-    corners->setSprite(PanelArt::RoundedCorners(UIStyle::Radius::large));
+    // Rounded like the card around it.
+    auto* corners = UIKit::Stretch("corners", coverRt)->gameObject()->AddComponent<Engine::Image>();
+    corners->setSprite(PanelArt::RoundedCorners(UIStyle::Radius::large - static_cast<int>(frame)));
     corners->setType(Engine::Image::Type::Sliced);
-    corners->setColor(Pal::backgroundTop);
+    corners->setColor(Pal::surfaceRaised);
     corners->raycastTarget = false;
 
     auto* name = UIKit::Label(column, "songNameText", "", TextStyle::Heading, Pal::textPrimary,
@@ -392,12 +399,12 @@ Engine::SceneObject* DownLoadPanel::BuildTemplate(Engine::Transform* parent) {
     name->setResizeTextForBestFit(true);
     name->setResizeTextMinSize(UIStyle::kBodySize);
     name->setResizeTextMaxSize(UIStyle::kHeadingSize);
-    top(name->rectTransform(), -120 - cover - UIStyle::Space::xl - 28);
+    top(name->rectTransform(), -cover - 2 * frame - UIStyle::Space::xl - 28);
     panel->songNameText = name;
 
     // The download view: percentage, bar, the "Loading" dots.
     auto* down = UIKit::Node("downNode", column, {0.5f, 1}, {}, {UIStyle::kColumnWidth, 200});
-    top(down, -120 - cover - 210);
+    top(down, -cover - 2 * frame - 230);
     panel->downNode = down->gameObject();
     const float barWidth = 520;
     auto* pct = UIKit::Label(down, "progressText", "0%", TextStyle::Number, Pal::textPrimary,
@@ -413,10 +420,11 @@ Engine::SceneObject* DownLoadPanel::BuildTemplate(Engine::Transform* parent) {
     panel->loadingText = loading;
     auto* spinner = UIControls::Spinner(down, 36, Pal::accent);
     spinner->rectTransform()->setAnchoredPosition({-80, -56});
+    panel->spinner = spinner->gameObject();
 
     // The other view, for a song whose parts are all at hand; the download view is the one shown.
     auto* load = UIKit::Node("loadNode", column, {0.5f, 1}, {}, {UIStyle::kColumnWidth, 200});
-    top(load, -120 - cover - 210);
+    top(load, -cover - 2 * frame - 230);
     UIControls::Spinner(load, 64, Pal::accent);
     load->gameObject()->SetActive(false);
     panel->loadNode = load->gameObject();
@@ -426,11 +434,11 @@ Engine::SceneObject* DownLoadPanel::BuildTemplate(Engine::Transform* parent) {
                              Engine::TextAnchor::MiddleCenter,
                              {UIStyle::kColumnWidth - 2 * UIStyle::kScreenPadding, 90});
     tip->setHorizontalOverflow(Engine::HorizontalWrapMode::Wrap);
-    top(tip->rectTransform(), -120 - cover - 360);
+    top(tip->rectTransform(), -cover - 2 * frame - 390);
     panel->tipText = tip;
 
     // Back and retry, shown after a failure.
-    auto* actions = UIKit::BottomStrip("actions", column, UIStyle::kButtonHeight + UIStyle::kButtonLip,
+    auto* actions = UIKit::BottomStrip("actions", screen.column, UIStyle::kButtonHeight + UIStyle::kButtonLip,
                                        UIStyle::Space::xxl + 40, UIStyle::kScreenPadding);
     const float w = (UIStyle::kColumnWidth - 2 * UIStyle::kScreenPadding - UIStyle::Space::l) / 2;
     auto back = UIButtons::Ghost(actions, "Back", {w, UIStyle::kButtonHeight});
@@ -450,4 +458,22 @@ Engine::SceneObject* DownLoadPanel::BuildTemplate(Engine::Transform* parent) {
 
 void DownLoadPanel::RegisterTemplate() {
     Engine::Resources::RegisterTemplate(kTemplatePath, &BuildTemplate);
+}
+
+DownLoadPanel* DownLoadPanel::ShowPreview(bool failed) {
+    DataManager* data = DataManager::Instance();
+    SongData* song = nullptr;
+    for (SongData* s : data->GetAllSongList("normal"))
+        if (LevelFiles::MusicSource(*s) == LevelFiles::Source::None) {
+            song = s;
+            break;
+        }
+    if (!song && !data->GetAllSongList("normal").empty()) song = data->GetAllSongList("normal").front();
+    auto* panel =
+        dynamic_cast<DownLoadPanel*>(UIManager::Instance()->ShowPanel(UIManager::UIType::DOWNLOAD, true));
+    if (!panel || !song) return panel;
+    panel->InitData(song, "endless");
+    PlayerLocalData::SetPlayingSongIdx(song->listIndex);
+    if (failed && panel->isDownload) panel->DownLoadFail();
+    return panel;
 }

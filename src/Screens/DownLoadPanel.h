@@ -51,6 +51,7 @@ public:
     std::shared_ptr<Engine::Sprite> defaultCover;
     Engine::Ref<Engine::SceneObject> coverNote;  // the default cover's note, hidden under a cover
     Engine::Ref<Engine::Text> songNameText;
+    Engine::Ref<Engine::SceneObject> spinner;
 
     SongData* curSong = nullptr;
     std::string songDifficulty;
@@ -87,6 +88,10 @@ public:
 
     static Engine::SceneObject* BuildTemplate(Engine::Transform* parent);
     static void RegisterTemplate();
+    // Opens the screen as the song list does for the first song that only the content server
+    // has: it downloads with progress while the server answers. With `failed`, the preparation
+    // fails at once and the failure view shows.
+    static DownLoadPanel* ShowPreview(bool failed);
 
 private:
     void DownMusicData();

@@ -435,7 +435,7 @@ Engine::SceneObject* SongItem::BuildTemplate(Engine::Transform* parent) {
     item->listenIcon = chip("listenIcon", UIIcons::kVolume);
     item->pauseIcon = chip("pauseIcon", UIIcons::kPause);
     item->pauseIcon->SetActive(false);
-    auto* dance = UIKit::Node("musicSkeleton", listen, {0.5f, 0.5f}, {-6, 8}, {76, 76});
+    auto* dance = UIKit::Node("musicSkeleton", listen, {0.5f, 0.5f}, {0, 6}, {96, 96});
     auto* figure = dance->gameObject()->AddComponent<Engine::SkeletonGraphic>();
     figure->Initialize("musicnote");
     figure->startingAnimation = "animation";

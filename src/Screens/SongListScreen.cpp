@@ -12,6 +12,7 @@
 #include "Panel/UIStyle.h"
 #include "Panel/UITabBar.h"
 #include "Profile/PlayerLocalData.h"
+#include "Records/SongData.h"
 #include "Screens/SongItem.h"
 #include "Screens/SongListView.h"
 #include "Sound/AudioManager.h"
@@ -83,6 +84,27 @@ Engine::SceneObject* SongListScreen::BuildTemplate(Engine::Transform* parent) {
 void SongListScreen::RegisterTemplate() {
     if (!Engine::Resources::HasTemplate(SongItem::kTemplatePath)) SongItem::RegisterTemplate();
     Engine::Resources::RegisterTemplate(kTemplatePath, &BuildTemplate);
+}
+
+SongListScreen* SongListScreen::ShowPreview(int tab, bool preview) {
+    SongListScreen* screen = Open();
+    if (!screen) return nullptr;
+    screen->curSongType = tab;
+    if (preview) screen->StartRoutine(screen->PreviewFirstSong());
+    return screen;
+}
+
+Engine::Routine SongListScreen::PreviewFirstSong() {
+    // After the entrance, as a player would tap it.
+    co_await Engine::WaitForSecondsRealtime(0.8f);
+    if (!songListView) co_return;
+    for (const auto& row : songListView->VisibleRows()) {
+        auto* item = row ? row->gameObject()->GetComponent<SongItem>() : nullptr;
+        if (item && item->curSong && !item->curSong->isAd) {
+            item->PlayMusic();
+            co_return;
+        }
+    }
 }
 
 SongListScreen* SongListScreen::Open() {

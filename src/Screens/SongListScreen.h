@@ -1,5 +1,6 @@
 #pragma once
 #include "Engine/Core/Ref.h"
+#include "Engine/Core/Routine.h"
 #include "Panel/UIBase.h"
 #include "Screens/IMenuMusic.h"
 
@@ -34,7 +35,10 @@ public:
     static void RegisterTemplate();
     // Builds the screen on the panel manager's canvas and shows it.
     static SongListScreen* Open();
+    // Opens it on `tab`; with `preview`, the first song's preview starts once the rows are in.
+    static SongListScreen* ShowPreview(int tab, bool preview);
 
 private:
+    Engine::Routine PreviewFirstSong();
     bool isInit_ = false;
 };

@@ -9,8 +9,10 @@
 #include "Engine/UI/RectMask2D.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/ScrollRect.h"
+#include "Engine/UI/Text.h"
 #include "Panel/UIKit.h"
 #include "Panel/UIMotion.h"
+#include "Panel/UIStyle.h"
 #include "Screens/SongItem.h"
 
 using Engine::RectTransform;
@@ -60,6 +62,10 @@ void SongListView::ReloadData(int indexType) {
     listCount = static_cast<int>(songList.size());
     InitView();
     MoveAnimation();
+    if (Engine::Text* hint = emptyHint.get()) {
+        hint->gameObject()->SetActive(songList.empty());
+        hint->setText(indexType == kFavoriteTab ? kNoFavouritesText : kNoSongsText);
+    }
 }
 
 void SongListView::SetItemData(RectTransform* row, int index) {
@@ -120,6 +126,15 @@ SongListView* SongListView::Create(RectTransform* area) {
     list->scrollView = view;
     list->scrollRect = scroll;
     list->itemSizeDelta = {0.0f, SongItem::kRowHeight};
+    auto* hint = UIKit::Label(area, "emptyHint", kNoSongsText, TextStyle::Body,
+                              UIStyle::Palette::textSecondary, Engine::TextAnchor::MiddleCenter,
+                              {UIStyle::kColumnWidth - 2 * UIStyle::kScreenPadding, 120});
+    hint->setHorizontalOverflow(Engine::HorizontalWrapMode::Wrap);
+    hint->rectTransform()->setAnchorMin({0.5f, 1});
+    hint->rectTransform()->setAnchorMax({0.5f, 1});
+    hint->rectTransform()->setAnchoredPosition({0, -160});
+    hint->gameObject()->SetActive(false);
+    list->emptyHint = hint;
     if (!Engine::Resources::HasTemplate(SongItem::kTemplatePath)) SongItem::RegisterTemplate();
     return list;
 }

@@ -7,7 +7,8 @@
 
 namespace Engine {
 class RectTransform;
-}
+class Text;
+}  // namespace Engine
 
 // The song list with its four tabs (0 new, 1 all, 2 hot, 3 favourite) on the recycling list: a
 // thousand songs make as many row objects as ten. On the all-songs tab, when the cross-promotion
@@ -29,8 +30,12 @@ public:
     // Ad rows: the first at position 2, then every position from 3 on that is a multiple of 16.
     static constexpr int kFirstAdPosition = 2;
     static constexpr int kAdEvery = 16;
+    static constexpr const char* kNoFavouritesText =
+        "No favourites yet.\nTap the heart on a song to keep it here.";
+    static constexpr const char* kNoSongsText = "No songs here yet.";
 
     Engine::Ref<Engine::Component> mainView;  // the host; an IMenuMusic when it has music
+    Engine::Ref<Engine::Text> emptyHint;      // shown over an empty tab
     std::vector<SongData*> songList;          // the entries shown, ad placeholders included
 
     // The promoted apps the ad rows can show; no ad rows while it says 0.

@@ -127,18 +127,21 @@ Engine::SceneObject* TaskItem::BuildTemplate(Engine::Transform* parent) {
     // The description over the bar and its count.
     const float left = pad + tile + UIStyle::Space::l;
     const float right = 168;  // the reward column
+    // Two lines at most, at one size for every row; only a longer text shrinks.
     auto* des = UIKit::Label(root, "desText", "", TextStyle::Body, Pal::textPrimary,
-                             Engine::TextAnchor::MiddleLeft, {100, 40});
+                             Engine::TextAnchor::MiddleLeft, {100, 60});
     des->setFont(UIStyle::BoldFont());
+    des->setHorizontalOverflow(Engine::HorizontalWrapMode::Wrap);
+    des->setLineSpacing(0.9f);
     des->setResizeTextForBestFit(true);
     des->setResizeTextMinSize(UIStyle::kBadgeSize);
-    des->setResizeTextMaxSize(UIStyle::kBodySize - 4);
+    des->setResizeTextMaxSize(26);
     auto* drt = des->rectTransform();
     drt->setAnchorMin({0, 0.5f});
     drt->setAnchorMax({1, 0.5f});
     drt->setPivot({0, 0.5f});
-    drt->setOffsetMin({left, 10});
-    drt->setOffsetMax({-right, 50});
+    drt->setOffsetMin({left, 2});
+    drt->setOffsetMax({-right, 66});
     item->desText = des;
 
     auto* barArea = UIKit::Node("barArea", root, {0, 0.5f}, {}, {10, 40});
@@ -146,7 +149,8 @@ Engine::SceneObject* TaskItem::BuildTemplate(Engine::Transform* parent) {
     barArea->setAnchorMax({1, 0.5f});
     barArea->setOffsetMin({left, -48});
     barArea->setOffsetMax({-right, -12});
-    auto* bar = UIControls::ProgressBar(barArea, 180, 22, Pal::accent, "progress");
+    const float barWidth = 150;
+    auto* bar = UIControls::ProgressBar(barArea, barWidth, 22, Pal::accent, "progress");
     auto* brt = static_cast<RectTransform*>(bar->transform());
     brt->setAnchorMin({0, 0.5f});
     brt->setAnchorMax({0, 0.5f});
@@ -160,7 +164,7 @@ Engine::SceneObject* TaskItem::BuildTemplate(Engine::Transform* parent) {
     crt->setAnchorMin({0, 0.5f});
     crt->setAnchorMax({0, 0.5f});
     crt->setPivot({0, 0.5f});
-    crt->setAnchoredPosition({180 + UIStyle::Space::s, 0});
+    crt->setAnchoredPosition({barWidth + UIStyle::Space::s, 0});
     count->setResizeTextForBestFit(true);
     count->setResizeTextMinSize(16);
     count->setResizeTextMaxSize(UIStyle::kCaptionSize);

@@ -101,7 +101,7 @@ Engine::SceneObject* TaskPanel::BuildTemplate(Engine::Transform* parent) {
         Engine::Text* caption = tabBar->Caption(tab);
         auto parts =
             UIBadges::RedDot(caption ? caption->transform() : tabBar->tabs[tab]->transform(), 0, name);
-        parts.root->setAnchoredPosition({UIStyle::kRedDotSize * 0.55f, -UIStyle::kRedDotSize * 0.05f});
+        parts.root->setAnchoredPosition({UIStyle::kRedDotSize * 0.8f, -UIStyle::kRedDotSize * 0.05f});
         parts.root->gameObject()->SetActive(false);
         return parts.root->gameObject();
     };
@@ -114,6 +114,12 @@ Engine::SceneObject* TaskPanel::BuildTemplate(Engine::Transform* parent) {
     area->setOffsetMax({0, -(tabsTop + UIStyle::kTabBarHeight + UIStyle::Space::s)});
     panel->taskView = TaskListView::Create(area);
     return d.root->gameObject();
+}
+
+TaskPanel* TaskPanel::ShowPreview(int type) {
+    auto* panel = dynamic_cast<TaskPanel*>(UIManager::Instance()->ShowPanel(UIManager::UIType::TASK, true));
+    if (panel && type != kDailyType) panel->ShowType(type);
+    return panel;
 }
 
 void TaskPanel::RegisterTemplate() {

@@ -46,4 +46,6 @@ public:
 
     static Engine::SceneObject* BuildTemplate(Engine::Transform* parent);
     static void RegisterTemplate();
+    // Opens the panel as the main menu does, then shows the tab of `type`.
+    static TaskPanel* ShowPreview(int type);
 };

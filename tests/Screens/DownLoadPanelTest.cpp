@@ -314,8 +314,10 @@ TEST_F(DownLoadPanelTest, BackHidesEverythingAndOpensTheMainMenu) {
         return go;
     });
     auto songs = Catalogue(1);
-    DownLoadPanel* p = Open(songs[0]);  // no music address: fails at once
+    DownLoadPanel* p = Open(songs[0]);  // no music address: fails at once, before its first frame
     ASSERT_TRUE(Failed(p));
+    Step(2);
+    ASSERT_TRUE(Failed(p)) << "the way back must stay on screen";
     p->CloseClick();
     EXPECT_FALSE(ui->IsActive(UIManager::UIType::DOWNLOAD));
     EXPECT_TRUE(ui->IsActive(UIManager::UIType::MAIN));

@@ -135,6 +135,35 @@ TEST_F(SongListTest, AThousandSongsKeepAsManyRowsAsTen) {
     EXPECT_EQ(Content()->gameObject()->GetComponentsInChildren<SongItem>(true).size(), rowsForTen);
 }
 
+TEST_F(SongListTest, AFingerDragOnAPlayButtonScrollsTheListWithoutPlaying) {
+    MakeList(6);
+    auto songs = Catalogue(30);
+    Show(songs);
+    Step(2);
+    auto centre = [](Engine::Transform* t) {
+        Engine::Vector3 c[4];
+        static_cast<RectTransform*>(t)->GetWorldCorners(c);
+        return Engine::Vector2{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+    };
+    Engine::Vector2 at = centre(VisibleItem(3)->btnPlay->transform());
+    platform().InjectPointer(Engine::InputEvent::Type::PointerDown, at);
+    Step();
+    for (int i = 0; i < 12; ++i) {
+        at.y += 45;
+        platform().InjectPointer(Engine::InputEvent::Type::PointerMove, at);
+        Step();
+    }
+    platform().InjectPointer(Engine::InputEvent::Type::PointerUp, at);
+    Step();
+    EXPECT_FALSE(ui->IsActive(UIManager::UIType::DOWNLOAD));
+    StepSeconds(1.0);  // it coasts on and stops
+    const float y = Content()->anchoredPosition().y;
+    EXPECT_GT(y, 2 * kH);
+    EXPECT_GE(list->bottomIndex, 2);
+    ExpectWindowConsistent(songs);
+    EXPECT_EQ(list->ListItmes.size(), static_cast<size_t>(list->itemShowMaxNum + 1));
+}
+
 TEST_F(SongListTest, AllSongsTabGetsAdRowsAtTwoSixteenAndThirtyTwoWhenAppsArePromoted) {
     MakeList(6);
     Catalogue(40, [](SongData& s, int i) {
@@ -196,8 +225,11 @@ TEST_F(SongListTest, AnEmptyFavouriteTabLaysOutAnEmptyList) {
     Catalogue(12);
     list->ReloadData(SongListView::kAllTab);
     ASSERT_FALSE(list->VisibleRows().empty());
+    EXPECT_FALSE(list->emptyHint->gameObject()->activeSelf());
     list->ReloadData(SongListView::kFavoriteTab);
     EXPECT_EQ(list->listCount, 0);
+    EXPECT_TRUE(list->emptyHint->gameObject()->activeSelf());
+    EXPECT_EQ(list->emptyHint->text(), SongListView::kNoFavouritesText);
     EXPECT_TRUE(list->VisibleRows().empty());
     for (auto& row : list->ListItmes) EXPECT_FALSE(row->gameObject()->activeSelf());
     EXPECT_FLOAT_EQ(Content()->sizeDelta().y, kH + 50);
