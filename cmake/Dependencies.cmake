@@ -11,12 +11,18 @@ find_package(simdjson REQUIRED)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 find_library(MP3LAME_LIBRARY mp3lame REQUIRED)
+# The account server's PostgreSQL storage, through libpqxx.
+pkg_check_modules(PQXX REQUIRED IMPORTED_TARGET libpqxx)
 if(RHYTHMORA_TESTS)
   find_package(GTest REQUIRED)
 endif()
 if(RHYTHMORA_BENCH)
   find_package(benchmark REQUIRED)
+  # Only the benchmarks that hold our resampler and transform against libraries link these.
+  pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
+  pkg_check_modules(KISSFFT REQUIRED IMPORTED_TARGET kissfft-float)
 endif()
 # Video and GIF decoding (the engine's video folder only), and the promotion catalogue's XML.
 pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)

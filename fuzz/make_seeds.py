@@ -3,6 +3,8 @@
     python3 fuzz/make_seeds.py
 Cipher seeds are made with the openssl command line tool from the default key and IV."""
 import base64
+import gzip
+import json
 import os
 import shutil
 import sqlite3
@@ -191,6 +193,21 @@ def server_seeds() -> None:
     ramp = [(i, 255 - i, (i * 7) % 256) for i in range(256)]
     write("gif", "ramp.gif", gif(32, 32, ramp, [(0, 0, 32, 32, [(x + y * 3 + f) % 256 for y in range(32) for x in range(32)],
                                                  255, 2, 4) for f in range(3)], loop=2))
+
+    # Snapshots: the first byte picks the form (0 packed, 1 JSON, 2 gzip bytes, 3 server answer).
+    snap = {"isUpdate": False, "version": 4,
+            "person": {"name": "", "avatar": "", "userId": "", "openId": "", "coin": 120, "star": 9},
+            "themeList": [2, 5], "songList": [{"id": 1001, "star": 3, "score": 9800, "unlock": True, "fav": True},
+                                              {"id": 1002, "star": 0, "score": 0, "unlock": True, "fav": False}]}
+    text = json.dumps(snap, separators=(",", ":")).encode()
+    gz = gzip.compress(text, mtime=0)
+    packed = base64.b64encode(gz)
+    for name, data in [("packed", b"\x00" + packed), ("json", b"\x01" + text), ("gzip", b"\x02" + gz),
+                       ("json-minimal", b"\x01{}"), ("json-unknown", b'\x01{"version":1,"x":[{"y":null}]}'),
+                       ("reply", b'\x03{"head":{"code":"200"},"data":{"per_data":"' + packed + b'"}}'),
+                       ("reply-empty", b'\x03{"head":{"code":200},"data":{"per_data":""}}'),
+                       ("reply-login", b'\x03{"head":{"code":"200"},"data":{"user_id":"0a1b"}}')]:
+        write("snapshot", name, data)
 
 
 if __name__ == "__main__":

@@ -8,11 +8,12 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsqlite3-dev libssl-dev openssl libcurl4-openssl-dev zlib1g-dev
   nlohmann-json3-dev libsimdjson-dev libcpp-httplib-dev
-  libmpg123-dev libmp3lame-dev libaubio-dev
+  libmpg123-dev libmp3lame-dev libaubio-dev libfftw3-dev libsoxr-dev libkissfft-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libgif-dev libpugixml-dev
   libsdl2-dev libfreetype-dev libstb-dev libgl1-mesa-dev libgles-dev libegl-dev
   libgl1-mesa-dri xvfb xauth fonts-dejavu-core
-  curl python3 clang-format
+  libpqxx-dev postgresql
+  curl aria2 python3 clang-format
 )
 
 missing=()

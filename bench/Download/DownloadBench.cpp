@@ -1,12 +1,19 @@
 // Loopback download benchmarks. Files are generated in a temporary folder and removed afterwards.
 //
 //   Parallel20x50MB: DownloadMgr fetches 20 files of 50 MB at once from the content server; in the
-//     same iteration `curl --parallel` fetches the same files from the same server. Reported:
-//     our wall time (files flushed to storage before their rename, the default), our wall time
-//     without that flush (curl does not flush), curl's, and the ratios to curl's.
+//     same iteration its peers fetch the same files from the same server: `curl --parallel` (no
+//     flush), curl with each file flushed (`sync -d`) as soon as it is complete, as DownloadMgr
+//     does, and aria2c (which flushes every finished file). Reported: each one's wall time and the
+//     ratios of ours (flushed, the default, and unflushed) to each peer.
 //   Resume500MBFromHalf: a 500 MB file whose temporary file holds the first half (and the server's
 //     validator, as an interrupted download leaves it); DownloadMgr resumes it (one range request
 //     with If-Range for the second half), and `curl -C -` resumes the same cut.
+//
+// Every timed run starts from the same state: the previous run's output deleted, everything dirty
+// written out (`sync`), the page cache dropped where this process may (root outside a container;
+// reported as page_cache_dropped), then the server's source files read back into the cache, so
+// each run pays for its own writes only and serves from memory. Deleting and flushing are never
+// timed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -107,6 +114,35 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
 
+// See the top of the file. True when the page cache could be dropped.
+bool CleanStart(const std::vector<std::string>& outputs, const std::vector<std::string>& sources) {
+    std::error_code ec;
+    for (const auto& d : outputs) {
+        fs::remove_all(d, ec);
+        fs::create_directories(d, ec);
+    }
+    ::sync();
+    bool dropped = false;
+    int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY);
+    if (fd >= 0) {
+        dropped = ::write(fd, "3", 1) == 1;
+        ::close(fd);
+    }
+    std::vector<char> buf(1 << 20);
+    for (const auto& src : sources) {
+        std::ifstream in(src, std::ios::binary);
+        while (in.read(buf.data(), static_cast<std::streamsize>(buf.size())) || in.gcount() > 0) {
+        }
+    }
+    return dropped;
+}
+
+double Shell(const std::string& cmd, int* rc) {
+    auto c0 = Clock::now();
+    *rc = std::system(cmd.c_str());
+    return Seconds(c0, Clock::now());
+}
+
 // Queues the units and pumps the manager as a screen would, once a millisecond, until all complete.
 double RunManager(std::vector<DownloadUnit::Ptr>& units, const std::string& saveRoot, bool sync) {
     DownloadMgr mgr;
@@ -132,13 +168,12 @@ bool SizeIs(const std::string& path, int64_t size) {
 
 void Parallel20x50MB(benchmark::State& state) {
     Fixture& f = F();
-    const std::string ours = f.root + "/ours", theirs = f.root + "/curl";
-    double oursTotal = 0, noSyncTotal = 0, curlTotal = 0;
+    const std::string ours = f.root + "/ours", theirs = f.root + "/peer";
+    std::vector<std::string> sources;
+    for (int i = 0; i < kParallel; ++i) sources.push_back(f.content + "/" + PartName(i));
+    double oursTotal = 0, noSyncTotal = 0, curlTotal = 0, curlSyncTotal = 0, ariaTotal = 0;
     int rounds = 0;
-    auto fresh = [](const std::string& d) {
-        fs::remove_all(d);
-        fs::create_directories(d);
-    };
+    bool dropped = true, haveAria = std::system("command -v aria2c > /dev/null 2>&1") == 0;
     auto units = [&] {
         std::vector<DownloadUnit::Ptr> u;
         for (int i = 0; i < kParallel; ++i) {
@@ -152,45 +187,79 @@ void Parallel20x50MB(benchmark::State& state) {
             if (!SizeIs(d + "/" + PartName(i), kParallelSize)) return false;
         return true;
     };
+    const std::string curlFlags = "curl --silent --show-error --no-progress-meter --fail";
+    std::string curlParallel = curlFlags + " --parallel --parallel-max 20";
+    // Twenty jobs, each flushing its file the moment it is complete, as DownloadMgr's workers do.
+    std::string curlSynced = "bash -c '";
+    std::string ariaList = f.root + "/aria-input.txt";
+    {
+        std::ofstream list(ariaList);
+        for (int i = 0; i < kParallel; ++i) {
+            std::string n = PartName(i);
+            curlParallel += " -o '" + theirs + "/" + n + "' '" + f.url(n) + "'";
+            curlSynced += "(" + curlFlags + " -o \"" + theirs + "/" + n + "\" \"" + f.url(n) +
+                          "\" && sync -d \"" + theirs + "/" + n + "\") & ";
+            list << f.url(n) << "\n  out=" << n << "\n";
+        }
+    }
+    curlSynced += "wait'";
+    const std::string aria =
+        "aria2c --quiet=true -j 20 -x 1 --file-allocation=none --allow-overwrite=true "
+        "--auto-file-renaming=false -d '" +
+        theirs + "' -i '" + ariaList + "'";
     for (auto _ : state) {
-        fresh(ours);
+        bool ok = true;
+        int rc = 0;
+        dropped = CleanStart({ours}, sources) && dropped;
         auto u1 = units();
         double t = RunManager(u1, ours, true);
-        bool ok = allThere(ours);
+        ok = ok && allThere(ours);
         state.SetIterationTime(t);
 
-        fresh(ours);
+        dropped = CleanStart({ours}, sources) && dropped;
         auto u2 = units();
         double t2 = RunManager(u2, ours, false);
         ok = ok && allThere(ours);
 
-        fresh(theirs);
-        std::string cmd =
-            "curl --silent --show-error --no-progress-meter --fail --parallel --parallel-max 20";
-        for (int i = 0; i < kParallel; ++i) {
-            std::string n = PartName(i);
-            cmd += " -o '" + theirs + "/" + n + "' '" + f.url(n) + "'";
+        dropped = CleanStart({theirs}, sources) && dropped;
+        double c = Shell(curlParallel, &rc);
+        ok = ok && rc == 0 && allThere(theirs);
+
+        dropped = CleanStart({theirs}, sources) && dropped;
+        double cs = Shell(curlSynced, &rc);
+        ok = ok && rc == 0 && allThere(theirs);
+
+        double a = 0;
+        if (haveAria) {
+            dropped = CleanStart({theirs}, sources) && dropped;
+            a = Shell(aria, &rc);
+            ok = ok && rc == 0 && allThere(theirs);
         }
-        auto c0 = Clock::now();
-        int rc = std::system(cmd.c_str());
-        double c = Seconds(c0, Clock::now());
-        if (!ok || rc != 0 || !allThere(theirs)) {
+        if (!ok) {
             state.SkipWithError("a download came out wrong");
             return;
         }
         oursTotal += t;
         noSyncTotal += t2;
         curlTotal += c;
+        curlSyncTotal += cs;
+        ariaTotal += a;
         ++rounds;
     }
-    fs::remove_all(ours);
-    fs::remove_all(theirs);
+    CleanStart({ours, theirs}, {});
     if (rounds == 0) return;
+    state.counters["page_cache_dropped"] = dropped ? 1 : 0;
     state.counters["ours_s"] = oursTotal / rounds;
     state.counters["ours_nosync_s"] = noSyncTotal / rounds;
     state.counters["curl_s"] = curlTotal / rounds;
+    state.counters["curl_fdatasync_s"] = curlSyncTotal / rounds;
     state.counters["ours_over_curl"] = oursTotal / curlTotal;
     state.counters["nosync_over_curl"] = noSyncTotal / curlTotal;
+    state.counters["ours_over_curl_fdatasync"] = oursTotal / curlSyncTotal;
+    if (haveAria) {
+        state.counters["aria2c_s"] = ariaTotal / rounds;
+        state.counters["ours_over_aria2c"] = oursTotal / ariaTotal;
+    }
 }
 BENCHMARK(Parallel20x50MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -236,12 +305,16 @@ void Resume500MBFromHalf(benchmark::State& state) {
             v.Save(BrindleTools::DownloadFileMac::ValidatorPathFor(*s));
         }
 
+        const std::vector<std::string> source{f.content + "/big.bin"};
+        CleanStart({}, source);
         std::vector<DownloadUnit::Ptr> u1{DownloadUnit::Make("big", f.url("big.bin"), save)};
         double t = RunManager(u1, dir, true);
         state.SetIterationTime(t);
+        CleanStart({}, source);
         std::vector<DownloadUnit::Ptr> u2{DownloadUnit::Make("big2", f.url("big.bin"), save2)};
         double t2 = RunManager(u2, dir, false);
 
+        CleanStart({}, source);
         auto c0 = Clock::now();
         int rc = std::system(("curl --silent --show-error --no-progress-meter --fail -C - -o '" + curlOut +
                               "' '" + f.url("big.bin") + "'")

@@ -8,7 +8,12 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -231,8 +236,6 @@ void BM_ParseOnly_Nlohmann_SongList(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * F().songsPlain.size()));
 }
 
-}  // namespace
-
 BENCHMARK(BM_RawOpenSslDecrypt_Chart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AESDecrypt_Chart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadChart)->Unit(benchmark::kMicrosecond);
@@ -244,4 +247,79 @@ BENCHMARK(BM_LoadSongList_Nlohmann)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseOnly_Simdjson_SongList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseOnly_Nlohmann_SongList)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+// ---- The first chart load of a fresh process (what starting the first level costs): this same
+// program started again with --first-load FILE, which times its first and second load of the
+// chart in FILE (and its stages: decrypt, then JSON and records) and prints them.
+int FirstLoadChild(const char* path, bool warm) {
+    // As the app starts: OpenSSL prepared on a worker while the rest starts up, the main
+    // thread's parser set up.
+    if (warm) {
+        auto cipher = std::async(std::launch::async, [] { AESUtils::Prepare(); });
+        JsonArrayReader::Prepare();
+        cipher.wait();
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto now = [] { return std::chrono::steady_clock::now(); };
+    auto us = [](auto a, auto b) { return std::chrono::duration<double, std::micro>(b - a).count(); };
+    double total[2], decrypt[2];
+    for (int i = 0; i < 2; ++i) {
+        std::vector<NoteData> notes;
+        auto t0 = now();
+        std::string plain = AESUtils::AESDecrypt(file, AESUtils::aesKey());
+        auto t1 = now();
+        JsonArrayReader::ForEach(plain, [&](const JsonElement& e) { notes.emplace_back(e); });
+        auto t2 = now();
+        total[i] = us(t0, t2);
+        decrypt[i] = us(t0, t1);
+        if (notes.size() != 2000) return 1;
+    }
+    std::printf("%f %f %f %f\n", total[0], decrypt[0], total[1], decrypt[1]);
+    return 0;
+}
+
+void BM_FirstChartLoadFreshProcess(benchmark::State& state) {
+    const std::string path = F().dataDir + "/chart.json";
+    std::ofstream(path, std::ios::binary) << F().chartFile;
+    double first = 0, firstDecrypt = 0, second = 0, worst = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const std::string cmd = "/proc/" + std::to_string(::getpid()) + "/exe --first-load '" + path + "'" +
+                                (state.range(0) ? " warm" : "");
+        FILE* p = ::popen(cmd.c_str(), "r");
+        double a = 0, b = 0, c = 0, d = 0;
+        const bool ok = p && std::fscanf(p, "%lf %lf %lf %lf", &a, &b, &c, &d) == 4;
+        if (p) ::pclose(p);
+        if (!ok) {
+            state.SkipWithError("the child process did not report");
+            return;
+        }
+        first += a;
+        firstDecrypt += b;
+        second += c;
+        worst = std::max(worst, a);
+        ++runs;
+        state.SetIterationTime(a / 1e6);
+    }
+    state.counters["first_load_us"] = first / runs;
+    state.counters["first_load_worst_us"] = worst;
+    state.counters["first_decrypt_us"] = firstDecrypt / runs;
+    state.counters["second_load_us"] = second / runs;
+}
+// 0: nothing prepared; 1: as the app starts (OpenSSL prepared on a worker, the parser set up).
+BENCHMARK(BM_FirstChartLoadFreshProcess)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--first-load") return FirstLoadChild(argv[2], argc == 4);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

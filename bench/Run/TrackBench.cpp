@@ -3,8 +3,10 @@
 // flat whatever the chart's length; decoys and colour-change tiles stay until the track is
 // cleared and grow with it.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "BrindleTools/AESUtils.h"
 #include "Engine/Core/App.h"
@@ -19,6 +22,7 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Platform/Headless/HeadlessPlatform.h"
+#include "Engine/Render/RenderSystem.h"
 #include "Records/SongData.h"
 #include "Run/Ball.h"
 #include "Run/Block.h"
@@ -41,6 +45,12 @@ long ResidentKb() {
     return 0;
 }
 
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 // Eighth notes at 120 BPM, lanes left to the pattern, every 40th a star, some sliding.
 std::string MakeChart(int notes) {
     std::string s = "[";
@@ -59,6 +69,11 @@ struct Figures {
     long rssBefore = 0, rssAfter = 0;
     double playSeconds = 0;
     double endFrameUs = 0;  // a frame with the whole played track still standing
+    // Mean frame (thread CPU time) while the ball lands on tiles [n - 500, n): the cost at landing n.
+    double at1000Us = 0, atEndUs = 0;
+    double at1000MedianUs = 0, atEndMedianUs = 0;
+    double at1000Drawn = 0, atEndDrawn = 0, at1000Culled = 0, atEndCulled = 0;  // draw items a frame
+    int atEndLanding = 0;
 };
 
 Figures PlayChart(int notes) {
@@ -97,28 +112,70 @@ Figures PlayChart(int notes) {
         gm->JumpNext();
         const int last = static_cast<int>(gm->track.noteList.size()) + GameManager::preNoteNum;
         const int64_t limit = static_cast<int64_t>(notes) * 20 + 1000;
-        auto t0 = std::chrono::steady_clock::now();
+        // The cost at a point of the run: the mean frame over the 500 landings before it, in CPU
+        // time of this thread (the machine is shared; wall time would count other processes).
+        struct Window {
+            int from, to;
+            int64_t frames = 0;
+            double seconds = 0;
+            int64_t drawn = 0, culled = 0;
+            std::vector<double> each;
+            double Median() {
+                if (each.empty()) return 0.0;
+                std::nth_element(each.begin(), each.begin() + each.size() / 2, each.end());
+                return each[each.size() / 2] * 1e6;
+            }
+        };
+        const int endLanding = std::max(500, notes - 10);  // before the builder runs out of notes
+        Window at1000{500, 1000, 0, 0, 0, 0, {}}, atEnd{endLanding - 500, endLanding, 0, 0, 0, 0, {}};
+        using Clock = std::chrono::steady_clock;
+        auto& rs = app.GetSystem<Engine::RenderSystem>();
+        auto t0 = Clock::now();
         while (gm->jumpIndex < last && f.frames < limit) {
+            const int landing = gm->jumpIndex;
+            const double a = ThreadCpuSeconds();
             app.Frame();
+            const double s = ThreadCpuSeconds() - a;
+            for (Window* w : {&at1000, &atEnd})
+                if (landing >= w->from && landing < w->to) {
+                    ++w->frames;
+                    w->seconds += s;
+                    w->each.push_back(s);
+                    w->drawn += rs.lastFrameStats().drawCalls;
+                    w->culled += rs.lastFrameStats().culled;
+                }
             ++f.frames;
         }
-        f.playSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        f.playSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
         f.rssAfter = ResidentKb();
-        constexpr int kEndFrames = 600;
-        auto t1 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kEndFrames; ++i) app.Frame();
-        f.endFrameUs =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count() * 1e6 / kEndFrames;
+        auto mean = [](const Window& w) {
+            return w.frames ? w.seconds * 1e6 / static_cast<double>(w.frames) : 0.0;
+        };
+        f.at1000Us = notes >= 1000 ? mean(at1000) : 0.0;
+        f.atEndUs = mean(atEnd);
+        f.atEndLanding = endLanding;
+        f.at1000MedianUs = notes >= 1000 ? at1000.Median() : 0.0;
+        auto perFrame = [](int64_t n, const Window& w) {
+            return w.frames ? static_cast<double>(n) / w.frames : 0.0;
+        };
+        f.at1000Drawn = perFrame(at1000.drawn, at1000);
+        f.atEndDrawn = perFrame(atEnd.drawn, atEnd);
+        f.atEndCulled = perFrame(atEnd.culled, atEnd);
+        f.at1000Culled = perFrame(at1000.culled, at1000);
+        f.atEndMedianUs = atEnd.Median();
+        // Counted now: the finished run clears its track two seconds after the last landing.
         std::set<const Block*> distinct;
         for (auto& b : gm->track.normalBlocks) distinct.insert(b.get());
         distinct.erase(nullptr);
-        size_t wide = 0;
-        for (auto& b : gm->track.longBlockList) wide += distinct.erase(b.get());
+        for (auto& b : gm->track.longBlockList) distinct.erase(b.get());
         f.normalTiles = distinct.size();
         f.longTiles = gm->track.longBlockList.size();
         f.decoys = gm->track.fakeBlockList.size();
         f.landings = static_cast<size_t>(gm->jumpIndex);
-        (void)wide;
+        constexpr int kEndFrames = 60;  // one second, well before the track is cleared
+        auto t1 = Clock::now();
+        for (int i = 0; i < kEndFrames; ++i) app.Frame();
+        f.endFrameUs = std::chrono::duration<double>(Clock::now() - t1).count() * 1e6 / kEndFrames;
         gm->ClearNote();
         app.Frame();
     }
@@ -140,6 +197,20 @@ void BM_PlayChart(benchmark::State& state) {
     state.counters["rss_after_MiB"] = static_cast<double>(f.rssAfter) / 1024.0;
     state.counters["us_per_frame"] = f.frames ? f.playSeconds * 1e6 / static_cast<double>(f.frames) : 0.0;
     state.counters["end_us_per_frame"] = f.endFrameUs;
+    if (f.at1000Us > 0) state.counters["us_at_landing_1000"] = f.at1000Us;
+    state.counters["us_at_landing_" + std::to_string(f.atEndLanding)] = f.atEndUs;
+    if (f.at1000Us > 0) state.counters["median_us_at_landing_1000"] = f.at1000MedianUs;
+    if (f.at1000Us > 0) {
+        state.counters["drawn_at_landing_1000"] = f.at1000Drawn;
+        state.counters["culled_at_landing_1000"] = f.at1000Culled;
+    }
+    state.counters["drawn_at_landing_" + std::to_string(f.atEndLanding)] = f.atEndDrawn;
+    state.counters["culled_at_landing_" + std::to_string(f.atEndLanding)] = f.atEndCulled;
+    state.counters["median_us_at_landing_" + std::to_string(f.atEndLanding)] = f.atEndMedianUs;
+    if (f.at1000Us > 0 && notes > 1000) {
+        state.counters["late_to_1000_ratio"] = f.atEndUs / f.at1000Us;
+        state.counters["late_to_1000_median_ratio"] = f.atEndMedianUs / f.at1000MedianUs;
+    }
 }
 BENCHMARK(BM_PlayChart)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
 

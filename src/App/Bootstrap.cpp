@@ -1,6 +1,7 @@
 #include "App/Bootstrap.h"
 
 #include <cctype>
+#include <future>
 
 #include "App/ConfigFile.h"
 #include "BrindleTools/AESUtils.h"
@@ -10,6 +11,7 @@
 #include "Engine/Net/WebRequest.h"
 #include "Engine/Render/Texture.h"
 #include "Profile/PlayerLocalData.h"
+#include "Records/JsonArrayReader.h"
 
 namespace {
 // 32 hex digits, as the IV constant is written in config.json.
@@ -65,6 +67,9 @@ void Bootstrap::RegisterDecoders() {
 }
 
 void Bootstrap::Run() {
+    // OpenSSL's start-up (about a millisecond) happens on a worker, not in the first chart load.
+    static std::future<void> cipherReady =
+        std::async(std::launch::async, [] { BrindleTools::AESUtils::Prepare(); });
     RegisterSettings();
     LoadConfiguration();
     RegisterDecoders();

@@ -15,6 +15,7 @@
 #include "Engine/Platform/Headless/HeadlessPlatform.h"
 #include "Engine/Platform/Sdl/SdlPlatform.h"
 #include "Engine/Render/RenderSystem.h"
+#include "Profile/SaveManager.h"
 #include "Records/SongData.h"
 #include "Run/RunFittings.h"
 #include "Screens/DownLoadPanel.h"
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
     DownLoadPanel::RegisterTemplate();
     TaskPanel::RegisterTemplate();
     SongListScreen::RegisterTemplate();
+    // The profile's snapshot is written at every start; with an account server configured the
+    // game also signs in and reconciles with it, in the background.
+    SaveManager::Instance()->SyncWithAccount();
     if (cl.demo == "panels") PanelsDemo::Launch();
     if (cl.demo == "style") StyleDemo::Launch();
     // Until the menus exist, a plain start in a window plays the first song of the catalogue.

@@ -17,7 +17,7 @@ void DressingScroller::LateUpdate() {
     if (floor && floorTileLength > 0.0f) {
         if (auto m = floor->sharedMaterial()) {
             float v = std::fmod(z / floorTileLength, 1.0f);
-            m->SetTextureOffset("_BaseMap", {0.0f, v});
+            m->SetTextureOffset(Engine::ShaderProperty::BaseMap(), {0.0f, v});
         }
     }
     if (dz == 0.0f) return;

@@ -45,11 +45,20 @@ struct CtxDeleter {
 };
 using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter>;
 
+// Fetched once: an implicit fetch on every set-up costs a provider lookup each time.
+const EVP_CIPHER* Cipher() {
+    static const EVP_CIPHER* c = [] {
+        const EVP_CIPHER* f = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+        return f ? f : EVP_aes_256_cbc();
+    }();
+    return c;
+}
+
 std::string Run(bool encrypt, std::string_view in, const AESUtils::KeyBytes& key,
                 const AESUtils::IvBytes& iv) {
     Ctx ctx(EVP_CIPHER_CTX_new());
     if (!ctx) throw AESUtils::Error("cipher context unavailable");
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1)
+    if (EVP_CipherInit_ex(ctx.get(), Cipher(), nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1)
         throw AESUtils::Error("cipher set-up failed");
     if (!encrypt && (in.empty() || in.size() % 16 != 0))
         throw AESUtils::Error("cipher text is not a whole number of blocks");
@@ -127,6 +136,13 @@ std::string AESUtils::AESDecrypt(std::string_view Data, std::string_view Key, st
 
 std::string AESUtils::AESEncrypt(std::string_view Data, std::string_view Key) {
     return AESEncrypt(Data, Key, DefaultIvText());
+}
+
+void AESUtils::Prepare() {
+    Ctx ctx(EVP_CIPHER_CTX_new());
+    const KeyBytes key{};
+    const IvBytes iv{};
+    if (ctx) EVP_CipherInit_ex(ctx.get(), Cipher(), nullptr, key.data(), iv.data(), 0);
 }
 
 std::string AESUtils::AESDecrypt(std::string_view Data, std::string_view Key) {

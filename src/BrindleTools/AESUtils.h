@@ -44,6 +44,10 @@ public:
     static std::string AESDecrypt(std::string_view Data, std::string_view Key);
 
     // Settings. The key text every data file uses, and the constant the default IV text is built from.
+    // Loads OpenSSL's provider and the cipher now, from any thread: the first decrypt otherwise
+    // pays about a millisecond for it. The app does it on a worker at start-up.
+    static void Prepare();
+
     static std::string aesKey();
     static void SetAesKey(std::string keyText);
     static std::array<uint8_t, 16> aesKetByte();

@@ -194,6 +194,9 @@ void PlayerLocalData::SetSaveVersion(int num) {
 std::string PlayerLocalData::GetUserId() {
     return PlayerPrefs::GetString(PrefKeys::PlayerUserId, "");
 }
+void PlayerLocalData::SetUserId(const std::string& userId) {
+    PlayerPrefs::SetString(PrefKeys::PlayerUserId, userId);
+}
 
 bool PlayerLocalData::CanShowTrialTheme(const std::string& songName) {
     if (songName != GameConfig::trialThemeSongName ||

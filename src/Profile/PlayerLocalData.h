@@ -70,6 +70,8 @@ public:
     static int GetSaveVersion();
     static void SetSaveVersion(int num);
     static std::string GetUserId();
+    // Written once the game has signed in to the account server.
+    static void SetUserId(const std::string& userId);
     static bool CanShowTrialTheme(const std::string& songName);
     static bool ShowShopRed();
     static void SetShowShopRed(int value);

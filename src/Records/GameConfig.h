@@ -31,7 +31,8 @@ struct GameConfig {
 
     // ---- configuration values (config.json) ----
     static inline std::string contentServer = ContentAddress::DefaultServer();
-    static inline std::string accountServer = "http://127.0.0.1:8751";
+    // Empty: the profile stays on this device and nothing is sent to any account server.
+    static inline std::string accountServer;
     static inline std::string promotionServer = "http://127.0.0.1:8752/";
     static inline std::string privacyPolicyUrl = ContentAddress::DefaultServer() + "/privacy.html";
     static inline std::string termsUrl = ContentAddress::DefaultServer() + "/terms.html";

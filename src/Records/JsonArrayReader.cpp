@@ -14,12 +14,29 @@ struct ParserSlot {
     bool busy = false;
 };
 
+ParserSlot& Slot() {
+    thread_local ParserSlot slot;
+    return slot;
+}
+
 }  // namespace
+
+void JsonArrayReader::Prepare(size_t bytes) {
+    ParserSlot& slot = Slot();
+    if (slot.busy) return;
+    // A document of the size asked for, shaped like a chart: parsing it touches every buffer.
+    std::string doc = "[";
+    while (doc.size() + 40 < bytes) doc += "[1200,\"0\",1,0,\"0.5\",0,1.5,2],";
+    doc.back() = ']';
+    if (doc.size() < 2) doc = "[]";
+    simdjson::dom::element root;
+    if (slot.parser.parse(doc.data(), doc.size(), true).get(root)) return;  // nothing more to set up
+}
 
 size_t JsonArrayReader::ForEach(std::string_view json, const JsonAction& action) {
     if (json.size() >= 3 && json.compare(0, 3, "\xEF\xBB\xBF") == 0) json.remove_prefix(3);
 
-    thread_local ParserSlot slot;
+    ParserSlot& slot = Slot();
     std::unique_ptr<simdjson::dom::parser> own;
     simdjson::dom::parser* parser = &slot.parser;
     const bool usingSlot = !slot.busy;

@@ -26,4 +26,8 @@ public:
     };
     // Returns the number of elements handed out. A leading UTF-8 byte-order mark is skipped.
     static size_t ForEach(std::string_view json, const JsonAction& action);
+    // Sets up this thread's parser for documents up to `bytes` long (its buffers allocated and
+    // touched, the CPU's kernel chosen): the first chart of a fresh process then loads as fast as
+    // the next. The app calls it once at start-up on the main thread.
+    static void Prepare(size_t bytes = 128 * 1024);
 };

@@ -25,6 +25,8 @@ inline constexpr const char* ShowRateTime = "ShowRateTime";
 inline constexpr const char* DailyTime = "DailyTime";
 inline constexpr const char* SaveVersion = "SaveVersion";
 inline constexpr const char* PlayerUserId = "PlayerUserId";
+// The random identifier this installation signs in to the account server with.
+inline constexpr const char* PlayerDeviceId = "PlayerDeviceId";
 inline constexpr const char* CanShowTrialTheme = "CanShowTrialTheme";
 inline constexpr const char* ShowShopRed = "ShowShopRed";
 inline constexpr const char* PlayerQualityLevel = "PlayerQualityLevel";

@@ -50,10 +50,16 @@ SongData::SongData(const RecordTexts& t) {
 }
 
 void SongData::ReadStoredValues() {
-    LevelScore = Engine::PlayerPrefs::GetInt(StoredKey(kScoreSuffix), 0);
-    LevelStar = Engine::PlayerPrefs::GetInt(StoredKey(kStarSuffix), 0);
-    LevelCrown = Engine::PlayerPrefs::GetInt(StoredKey(kCrownSuffix), 0);
-    IsFavorite = Engine::PlayerPrefs::GetInt(StoredKey(kFavoriteSuffix), 0) == 1;
+    // One visit to the store for all four.
+    const std::string id = std::to_string(LevelID);
+    const std::string keys[4] = {id + kScoreSuffix, id + kStarSuffix, id + kCrownSuffix,
+                                 id + kFavoriteSuffix};
+    int v[4];
+    Engine::PlayerPrefs::GetInts(keys, v, 0);
+    LevelScore = v[0];
+    LevelStar = v[1];
+    LevelCrown = v[2];
+    IsFavorite = v[3] == 1;
 }
 
 std::string SongData::StoredKey(const char* suffix) const {

@@ -336,10 +336,16 @@ void GameManager::Update() {
     if (isCanRoll) {
         const float speed = hud.CanvasEnabled() ? track.GameSpeed * songSpeed : 6.0f;
         const float dz = speed * PlayDeltaTime();
-        for (Engine::Transform* t : {bgCamera.get(), ground.get()}) {
+        // Summed in double like the ball's travel: summed in float the camera fell 28 units
+        // behind the ball over 10,000 notes, and saw (and drew) ever more of the track.
+        Engine::Transform* rolled[2] = {bgCamera.get(), ground.get()};
+        for (int i = 0; i < 2; ++i) {
+            Engine::Transform* t = rolled[i];
             if (!t) continue;
             Vector3 p = t->localPosition();
-            p.z += dz;
+            if (static_cast<float>(rolledZ_[i]) != p.z) rolledZ_[i] = p.z;  // placed anew elsewhere
+            rolledZ_[i] += dz;
+            p.z = static_cast<float>(rolledZ_[i]);
             t->setLocalPosition(p);
         }
     }
@@ -353,6 +359,7 @@ void GameManager::PlayStep() {
         hud.SetFeverFill(scoring.feverTime / RunScoring::feverDurationTime);
         if (over) ExitFever();
     }
+    if (mainCamera) RetireTilesBehind(mainCamera->transform()->position().z - retireBehindCamera);
     // One tile per frame, so tiles exist up to four places ahead of the ball's target.
     if (track.noteTimeIndex < static_cast<int>(track.noteList.size()) &&
         track.noteTimeIndex <= jumpIndex + 1) {
@@ -457,6 +464,9 @@ void GameManager::GameStart() {
         ResetMusicSync(music->time());
         PlayMusic();
     }
+    // A start handled later in a frame than the clock's step (a key read in an Update) holds
+    // the ball for the rest of that frame, as a start from the steering area before it does.
+    clock.Hold();
     if (IsFever) Engine::TweenManager::PlayAll();
     IsPlay = true;
     isCanRoll = true;

@@ -183,6 +183,8 @@ public:
     void ClearNote();
     void RecycleBlock(int landedIndex) { track.RecycleBlock(landedIndex); }
     void ResetTrackForRevive() { track.ResetTrackForRevive(); }
+    void RetireTilesBehind(float z) { track.RetireTilesBehind(z); }
+    static constexpr float retireBehindCamera = TrackBuilder::retireBehindCamera;
 
 private:
     Engine::Routine ShowDefaultColorsNextFrame(int schemeIndex);
@@ -198,4 +200,5 @@ private:
     void Effect(SceneEffect e, Engine::Vector3 at);
 
     double loopStartPlayTime_ = 0.0;  // the clock's play time when the current loop was called
+    double rolledZ_[2] = {0.0, 0.0};  // camera rig and ground z, summed in double
 };

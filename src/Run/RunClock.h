@@ -26,6 +26,9 @@ public:
     double HeardMusicTime(Engine::AudioSource* music);
     // The clock has been set to `clipSeconds` (a start, a seek, a loop).
     void Reset(double clipSeconds);
+    // The music (re)started after this frame's step: what moves later in the frame holds, as it
+    // would have had the start come first (the music is not heard yet).
+    void Hold() { delta_ = 0.0f; }
     // A new run: nothing advanced yet, no music position taken.
     void Restart();
     // The music (re)starts: the player's audio offset is read again and the clock follows it.

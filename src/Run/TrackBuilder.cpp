@@ -308,6 +308,21 @@ void TrackBuilder::ClearTiles() {
     fakeBlockList.clear();
     longBlockList.clear();
     notePool.clear();
+    retiredFakes_ = retiredLongs_ = 0;
+}
+
+void TrackBuilder::RetireTilesBehind(float z) {
+    // Both lists are in placement order, so along +z: only their fronts need looking at.
+    auto retire = [z](std::vector<Engine::Ref<Block>>& list, size_t& next) {
+        for (; next < list.size(); ++next) {
+            const Engine::Ref<Block>& b = list[next];
+            if (!b) continue;
+            if (b->transform()->position().z >= z) break;
+            b->gameObject()->SetActive(false);
+        }
+    };
+    retire(fakeBlockList, retiredFakes_);
+    retire(longBlockList, retiredLongs_);
 }
 
 void TrackBuilder::RecycleBlock(int landedIndex) {
@@ -328,4 +343,5 @@ void TrackBuilder::ResetTrackForRevive() {
     for (const Engine::Ref<Block>& b : fakeBlockList)
         if (b) Engine::Destroy(b->gameObject());
     fakeBlockList.clear();
+    retiredFakes_ = 0;
 }

@@ -101,6 +101,11 @@ public:
     void RecycleBlock(int landedIndex);
     // After an accepted revive: every tile to the middle column, still, without decoys.
     void ResetTrackForRevive();
+    // Decoys and colour-change tiles are never pooled and stand until the track is cleared; those
+    // wholly behind `z` (well behind the camera, never to be seen again) are deactivated, so they
+    // leave drawing and the frame's lists and a long run's frames cost what a short one's do.
+    void RetireTilesBehind(float z);
+    static constexpr float retireBehindCamera = 7.0f;  // two beats of track
     // The colour scheme of the segment being placed (colour + 3 x texture set).
     int CurrentScheme() const;
 
@@ -112,4 +117,5 @@ private:
     float OffsetOf(const NoteData& note) const;
 
     bool emptyBagLogged_ = false;
+    size_t retiredFakes_ = 0, retiredLongs_ = 0;  // tiles of the lists above already retired
 };

@@ -36,11 +36,13 @@ const char* SynthCommand::Usage() {
     return "usage: rhythmora-content synth --style STYLE --seed N --bpm BPM --length SECONDS --out FILE.mp3 "
            "[options]\n"
            "  Composes and renders one song. The same options always give the same file.\n"
-           "  --style STYLE       chill, synthpop, house, trance or dnb\n"
+           "  --style STYLE       chill, synthpop, house, trance, dnb, funk, hiphop, chiptune or garage\n"
            "  --seed N            chooses key, progression, groove, hook and sound\n"
            "  --bpm BPM           tempo (60 .. 200)\n"
            "  --length SECONDS    approximate length (20 .. 600)\n"
            "  --key PC            tonic pitch class 0 (C) .. 11 (B); default from the seed\n"
+           "  --mode M, --form F  mode 0 major .. 5 phrygian, form 0 club .. 3 slow burn; default from the "
+           "seed\n"
            "  --title TEXT, --artist TEXT   written into the MP3's tag\n"
            "  --out FILE.mp3      the song\n"
            "  --wav FILE.wav      also the samples as 16-bit WAV\n"
@@ -53,19 +55,27 @@ int SynthCommand::Run(const std::vector<std::string>& argv) {
     std::string err;
     if (!a.Parse(argv,
                  {"--style", "--seed", "--bpm", "--length", "--key", "--title", "--artist", "--out", "--wav",
-                  "--preview", "--chart", "--difficulty"},
+                  "--preview", "--chart", "--difficulty", "--mode", "--form"},
                  {}, err))
         return Fail(err);
     if (!a.positional().empty()) return Fail("unexpected argument " + a.positional().front());
     SongRecipe recipe;
     auto style = StyleProfile::Parse(a.Get("--style"));
-    if (!style) return Fail("--style must be chill, synthpop, house, trance or dnb");
+    if (!style) {
+        std::string names;
+        for (Style st : StyleProfile::All())
+            names += (names.empty() ? "" : ", ") + std::string(StyleProfile::For(st).name);
+        return Fail("--style must be one of " + names);
+    }
     recipe.style = *style;
     double key = -1;
     int difficulty = 3;
     if (!a.GetDouble("--bpm", recipe.bpm, err) || !a.GetDouble("--length", recipe.lengthSeconds, err) ||
-        !a.GetDouble("--key", key, err) || !a.GetInt("--difficulty", difficulty, err))
+        !a.GetDouble("--key", key, err) || !a.GetInt("--difficulty", difficulty, err) ||
+        !a.GetInt("--mode", recipe.mode, err) || !a.GetInt("--form", recipe.form, err))
         return Fail(err);
+    if (recipe.mode < -1 || recipe.mode > 5) return Fail("--mode must be within 0 .. 5");
+    if (recipe.form < -1 || recipe.form > 3) return Fail("--form must be within 0 .. 3");
     if (!a.Has("--seed") || !a.Has("--bpm") || !a.Has("--length") || !a.Has("--out"))
         return Fail("--seed, --bpm, --length and --out are required");
     if (!(recipe.bpm >= 60 && recipe.bpm <= 200)) return Fail("--bpm must be within 60 .. 200");

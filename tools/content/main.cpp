@@ -8,7 +8,9 @@
 #include "DecryptCommand.h"
 #include "EncryptCommand.h"
 #include "ImportCommand.h"
+#include "ListenCommand.h"
 #include "PromoCommand.h"
+#include "RenderCommand.h"
 #include "ReportCommand.h"
 #include "ServeCommand.h"
 #include "SynthCommand.h"
@@ -34,10 +36,14 @@ const Subcommand kSubcommands[] = {
      &ContentTools::SynthCommand::Usage},
     {"build", "build the app package and content server folders", &ContentTools::BuildCommand::Run,
      &ContentTools::BuildCommand::Usage},
+    {"render", "render one song into the cache (a step of the content build)",
+     &ContentTools::RenderCommand::Run, &ContentTools::RenderCommand::Usage},
     {"import", "make a level of your own MP3 or WAV", &ContentTools::ImportCommand::Run,
      &ContentTools::ImportCommand::Usage},
     {"report", "the catalogue's songs and variety figures as a table", &ContentTools::ReportCommand::Run,
      &ContentTools::ReportCommand::Usage},
+    {"listen", "what import would make of files, and how alike they sound", &ContentTools::ListenCommand::Run,
+     &ContentTools::ListenCommand::Usage},
     {"promo", "build the promotional video and the promotion server folder", &ContentTools::PromoCommand::Run,
      &ContentTools::PromoCommand::Usage},
 };

@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
+#include "Engine/Audio/AudioVoice.h"
 #include "Engine/Audio/FrequencyAnalyzer.h"
 #include "Engine/Audio/PositionReport.h"
 #include "Engine/Core/Component.h"
@@ -10,7 +12,6 @@
 namespace Engine {
 
 class AudioClip;
-class AudioVoice;
 class AudioMixer;
 
 // Plays a clip on its scene object: volume, pitch (playback speed, resampled), looping, play on
@@ -69,8 +70,26 @@ public:
 private:
     AudioMixer* Mixer() const;
     void Detach();
+    // The voice's state as the game sees it: the renderer's latest statement, or, while it has
+    // not applied everything posted, what those commands lead to.
+    const AudioVoice::Status& View() const;
+    void Issue(AudioVoice::Op op, double frames = 0.0);
 
     std::shared_ptr<AudioVoice> voice_;
+    AudioVoice::Status foreseen_;
+    uint64_t issued_ = 0;
+    mutable size_t historyAsked_ = 0;  // the longest record asked of the mixer so far
+    // One spectrum per channel, size and window per frame, whoever asks.
+    struct SpectrumCache {
+        int channel;
+        size_t bins;
+        FFTWindow window;
+        int64_t frame;
+        std::vector<float> values;
+    };
+    mutable std::vector<SpectrumCache> spectra_;
+    mutable std::vector<float> played_;
+    mutable std::unique_ptr<FrequencyAnalyzer> analyzer_;
     std::shared_ptr<AudioClip> clip_;
     float volume_ = 1.0f;
     float pitch_ = 1.0f;

@@ -76,6 +76,7 @@ void AudioSystem::OnPhase(FramePhase phase) {
         Install(std::make_unique<NullAudioBackend>());
     }
     if (backend_->framePulled()) backend_->Pull(Time::unscaledDeltaTime);
+    mixer_.Collect();  // what the renderer let go of is freed here, never on its thread
     if (fallback_ && wantDevice_) {
         retryIn_ -= Time::unscaledDeltaTime;
         if (retryIn_ <= 0.0) {

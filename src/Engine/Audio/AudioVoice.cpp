@@ -12,108 +12,165 @@ namespace Engine {
 
 const int AudioVoice::kKeep = Resampler::HalfTaps(Resampler::kMaxDecimation) + 2;
 
-AudioVoice::AudioVoice() {
-    history_.assign(historyFrames_ * 2, 0.0f);
-    silentRun_ = historyFrames_;
-    ReportHeld();
+AudioVoice::HistoryRing::HistoryRing(size_t n) : frames(n), data(new std::atomic<float>[n * 2]) {
+    for (size_t i = 0; i < n * 2; ++i) data[i].store(0.0f, std::memory_order_relaxed);
+}
+
+AudioVoice::AudioVoice() : ring_(std::make_unique<HistoryRing>(kDefaultHistory)) {
+    ringView_.store(ring_.get(), std::memory_order_release);
+    silentRun_ = ring_->frames;
+    ResetQueue();
+    report_ = HeldReport(t_, pitchNow_, loopNow_);
+    Publish();
 }
 
 AudioVoice::~AudioVoice() = default;
 
-std::unique_ptr<AudioStream> AudioVoice::SetClip(std::shared_ptr<AudioClip> clip,
-                                                 std::unique_ptr<AudioStream> stream) {
-    std::unique_ptr<AudioStream> old = std::move(stream_);
-    clip_ = std::move(clip);
-    stream_ = std::move(stream);
-    if (stream_) stream_->SetLoop(loop_);
-    state_ = State::Stopped;
-    loops_ = 0;
-    ResetQueue(0);
-    BumpGeneration();
-    return old;
-}
+// ---- Transport: the one state machine, run by the renderer and foreseen by the game.
 
-void AudioVoice::SetLoop(bool loop) {
-    loop_ = loop;
-    if (stream_) stream_->SetLoop(loop);
-    report_.loop = loop;
-}
-
-void AudioVoice::Play() {
-    if (!clip_) return;
-    if (state_ == State::Playing) {
-        loops_ = 0;
-        ResetQueue(0);
+bool AudioVoice::Step(Transport& t, Op op, double seekFrames) {
+    switch (op) {
+        case Op::Play:
+            if (!t.hasClip) return false;
+            if (t.state == State::Playing) {
+                t.loops = 0;
+                t.clipPos = 0;
+                t.frac = 0.0;
+                t.state = State::Playing;
+                ++t.generation;
+                return true;
+            }
+            t.state = State::Playing;
+            ++t.generation;
+            return false;
+        case Op::Pause:
+            if (t.state != State::Playing) return false;
+            t.state = State::Paused;
+            ++t.generation;
+            return false;
+        case Op::UnPause:
+            if (t.state != State::Paused) return false;
+            t.state = State::Playing;
+            ++t.generation;
+            return false;
+        case Op::Stop:
+            t.state = State::Stopped;
+            t.loops = 0;
+            t.clipPos = 0;
+            t.frac = 0.0;
+            ++t.generation;
+            return true;
+        case Op::Seek: {
+            if (!t.hasClip) return false;
+            const auto length = static_cast<double>(t.length);
+            double frames = seekFrames;
+            if (!(frames >= 0.0)) frames = 0.0;  // also NaN
+            if (frames >= length) frames = std::nextafter(length, 0.0);
+            const double whole = std::floor(frames);
+            t.loops = 0;
+            t.clipPos = static_cast<int64_t>(whole);
+            t.frac = frames - whole;
+            ++t.generation;
+            return true;
+        }
     }
-    state_ = State::Playing;
-    BumpGeneration();
+    return false;
 }
 
-void AudioVoice::Pause() {
-    if (state_ != State::Playing) return;
-    state_ = State::Paused;
-    BumpGeneration();
+void AudioVoice::StepClip(Transport& t, const AudioClip* clip) {
+    t.hasClip = clip != nullptr;
+    t.frequency = clip ? clip->frequency() : 0;
+    t.length = clip ? clip->samples() : 0;
+    t.state = State::Stopped;
+    t.loops = 0;
+    t.clipPos = 0;
+    t.frac = 0.0;
+    ++t.generation;
 }
 
-void AudioVoice::UnPause() {
-    if (state_ != State::Paused) return;
-    state_ = State::Playing;
-    BumpGeneration();
+PositionReport AudioVoice::HeldReport(const Transport& t, float pitch, bool loop) {
+    PositionReport r;
+    r.generation = t.generation;
+    r.position = static_cast<double>(t.loops) * static_cast<double>(t.length) +
+                 static_cast<double>(t.clipPos) + t.frac;
+    r.clipPosition = static_cast<double>(t.clipPos) + t.frac;
+    r.advancing = false;
+    r.span = 0.0;
+    r.frequency = t.frequency;
+    r.length = t.length;
+    r.rate = t.frequency * static_cast<double>(pitch);
+    r.loop = loop;
+    return r;
 }
 
-void AudioVoice::Stop() {
-    state_ = State::Stopped;
-    loops_ = 0;
-    ResetQueue(0);
-    BumpGeneration();
+void AudioVoice::Apply(Op op, double seekFrames) {
+    ++applied_;
+    const uint64_t before = t_.generation;
+    if (Step(t_, op, seekFrames)) ResetQueue();
+    if (t_.generation != before) report_ = HeldReport(t_, pitchNow_, loopNow_);
 }
 
-void AudioVoice::Seek(double frames) {
-    if (!clip_) return;
-    const auto length = static_cast<double>(clip_->samples());
-    if (!(frames >= 0.0)) frames = 0.0;  // also NaN
-    if (frames >= length) frames = std::nextafter(length, 0.0);
-    loops_ = 0;
-    const double whole = std::floor(frames);
-    ResetQueue(static_cast<int64_t>(whole));
-    frac_ = frames - whole;
-    BumpGeneration();
+void AudioVoice::ApplyClip(std::shared_ptr<AudioClip>& clip, std::unique_ptr<AudioStream>& stream) {
+    ++applied_;
+    std::swap(clip_, clip);
+    std::swap(stream_, stream);
+    if (stream_) stream_->SetLoop(loopNow_);
+    StepClip(t_, clip_.get());
+    ResetQueue();
+    report_ = HeldReport(t_, pitchNow_, loopNow_);
 }
 
-void AudioVoice::ResetQueue(int64_t clipFrame) {
-    clipPos_ = clipFrame;
-    frac_ = 0.0;
+void AudioVoice::ApplyHistory(std::unique_ptr<HistoryRing>& ring) {
+    if (!ring || ring->frames <= ring_->frames) return;
+    // Keep what was played: the newest frames go where the new ring's indexing puts them.
+    const uint64_t w = written_.load(std::memory_order_relaxed);
+    const size_t keep = static_cast<size_t>(std::min<uint64_t>(w, ring_->frames));
+    for (size_t i = 0; i < keep; ++i) {
+        const uint64_t frame = w - keep + i;
+        const size_t from = static_cast<size_t>(frame % ring_->frames) * 2;
+        const size_t to = static_cast<size_t>(frame % ring->frames) * 2;
+        for (int c = 0; c < 2; ++c)
+            ring->data[to + c].store(ring_->data[from + c].load(std::memory_order_relaxed),
+                                     std::memory_order_relaxed);
+    }
+    std::swap(ring_, ring);
+    ringView_.store(ring_.get(), std::memory_order_release);
+}
+
+void AudioVoice::Restart() {
+    Bump();
+}
+
+void AudioVoice::Bump() {
+    ++t_.generation;
+    report_ = HeldReport(t_, pitchNow_, loopNow_);
+}
+
+void AudioVoice::ResetQueue() {
     queue_.assign(static_cast<size_t>(kKeep) * 2, 0.0f);  // silence before the first frame
     queueBase_ = 0;
     cursor_ = kKeep;
-    fillClip_ = clipFrame;
+    fillClip_ = t_.clipPos;
     fillEnded_ = false;
     wrapMarks_.clear();
     endMark_ = std::numeric_limits<int64_t>::max();
     // A stream already standing at the spot (a fresh one at 0) keeps what it decoded ahead.
-    if (stream_ && stream_->position() != clipFrame) stream_->Seek(clipFrame);
-}
-
-void AudioVoice::BumpGeneration() {
-    ++generation_;
-    ReportHeld();
+    if (stream_ && stream_->position() != t_.clipPos) stream_->Seek(t_.clipPos);
 }
 
 double AudioVoice::unwrapped() const {
-    const int64_t length = clip_ ? clip_->samples() : 0;
-    return static_cast<double>(loops_) * static_cast<double>(length) + static_cast<double>(clipPos_) + frac_;
+    return static_cast<double>(t_.loops) * static_cast<double>(t_.length) + static_cast<double>(t_.clipPos) +
+           t_.frac;
 }
 
-void AudioVoice::ReportHeld() {
-    report_.generation = generation_;
-    report_.position = unwrapped();
-    report_.clipPosition = clipPosition();
-    report_.advancing = false;
-    report_.span = 0.0;
-    report_.frequency = clip_ ? clip_->frequency() : 0;
-    report_.length = clip_ ? clip_->samples() : 0;
-    report_.rate = clip_ ? clip_->frequency() * static_cast<double>(pitch_) : 0.0;
-    report_.loop = loop_;
+void AudioVoice::Publish() {
+    Status s;
+    s.transport = t_;
+    s.report = report_;
+    s.underruns = underruns_;
+    s.applied = applied_;
+    s.bufferBytes = OwnBytes() + (stream_ ? stream_->bufferBytes() : 0);
+    status_.Write(s);
 }
 
 void AudioVoice::Append(const float* src, int64_t frames, int channels) {
@@ -164,7 +221,7 @@ void AudioVoice::Fill(int64_t needEnd, bool wait) {
                 fillClip_ += n;
             }
             if (fillClip_ >= length) {
-                if (loop_) {
+                if (loopNow_) {
                     wrapMarks_.push_back(queueEnd());
                     fillClip_ = 0;
                 } else {
@@ -183,7 +240,7 @@ void AudioVoice::Fill(int64_t needEnd, bool wait) {
             if (r.wrapped) {
                 wrapMarks_.push_back(queueEnd());
                 fillClip_ = 0;
-            } else if (loop_) {
+            } else if (loopNow_) {
                 // Looping was switched on after the stream had stopped at the end.
                 stream_->Seek(0);
                 wrapMarks_.push_back(queueEnd());
@@ -205,26 +262,28 @@ bool AudioVoice::Advance(int64_t frames) {
         const int64_t nextWrap =
             wrapMarks_.empty() ? std::numeric_limits<int64_t>::max() : wrapMarks_.front();
         const int64_t stop = std::min({target, nextWrap, endMark_});
-        clipPos_ += stop - c;
+        t_.clipPos += stop - c;
         c = stop;
         if (c == endMark_) {
-            if (!loop_) {
+            if (!loopNow_) {
                 cursor_ = c;
                 return false;
             }
             // Looping switched on after the end was queued: go round from the start.
-            ++loops_;
-            ResetQueue(0);
+            ++t_.loops;
+            t_.clipPos = 0;
+            t_.frac = 0.0;
+            ResetQueue();
             return true;
         }
         if (c == nextWrap) {
             wrapMarks_.pop_front();
-            if (!loop_) {  // looping switched off after the wrap was queued
+            if (!loopNow_) {  // looping switched off after the wrap was queued
                 cursor_ = c;
                 return false;
             }
-            ++loops_;
-            clipPos_ = 0;
+            ++t_.loops;
+            t_.clipPos = 0;
         }
     }
     cursor_ = c;
@@ -232,27 +291,39 @@ bool AudioVoice::Advance(int64_t frames) {
 }
 
 void AudioVoice::Finish() {
-    state_ = State::Stopped;
-    loops_ = 0;
-    ResetQueue(0);
-    BumpGeneration();
+    t_.state = State::Stopped;
+    t_.loops = 0;
+    t_.clipPos = 0;
+    t_.frac = 0.0;
+    ResetQueue();
+    Bump();
 }
 
 void AudioVoice::Render(float* mix, int frames, int rate, double now, bool hold, bool wait) {
-    const bool playing = state_ == State::Playing && clip_ && pitch_ > 0.0f && rate > 0 && !hold;
+    // The game's settings as they stand at the block's start.
+    const float volumeNow = volume_.load(std::memory_order_relaxed);
+    pitchNow_ = pitch_.load(std::memory_order_relaxed);
+    const bool loop = loop_.load(std::memory_order_relaxed);
+    if (loop != loopNow_) {
+        loopNow_ = loop;
+        if (stream_) stream_->SetLoop(loop);
+        report_.loop = loop;
+    }
+    const bool playing = t_.state == State::Playing && clip_ && pitchNow_ > 0.0f && rate > 0 && !hold;
     if (!playing) {
-        if (report_.advancing) ReportHeld();
+        if (report_.advancing) report_ = HeldReport(t_, pitchNow_, loopNow_);
         WriteHistory(nullptr, frames);
+        Publish();
         return;
     }
-    report_.generation = generation_;
+    report_.generation = t_.generation;
     report_.position = unwrapped();
-    report_.clipPosition = clipPosition();
+    report_.clipPosition = static_cast<double>(t_.clipPos) + t_.frac;
     report_.time = now;
-    report_.rate = clip_->frequency() * static_cast<double>(pitch_);
+    report_.rate = clip_->frequency() * static_cast<double>(pitchNow_);
     report_.frequency = clip_->frequency();
     report_.length = clip_->samples();
-    report_.loop = loop_;
+    report_.loop = loopNow_;
     report_.advancing = true;
 
     const double step = report_.rate / rate;
@@ -261,24 +332,24 @@ void AudioVoice::Render(float* mix, int frames, int rate, double now, bool hold,
     bool ended = false;
     while (done < frames) {
         const int want = frames - done;
-        const bool exact = step == 1.0 && frac_ == 0.0;
+        const bool exact = step == 1.0 && t_.frac == 0.0;
         const int half = exact ? 0 : Resampler::HalfTaps(step);
         const int64_t needEnd =
-            cursor_ + static_cast<int64_t>(std::floor(frac_ + (want - 1) * step)) + (exact ? 1 : half + 1);
+            cursor_ + static_cast<int64_t>(std::floor(t_.frac + (want - 1) * step)) + (exact ? 1 : half + 1);
         Fill(needEnd, wait);
         int n = want;
         const int64_t have = queueEnd();
         if (have < needEnd) {
-            double room = static_cast<double>(have - cursor_ - (exact ? 1 : half + 1)) - frac_;
+            double room = static_cast<double>(have - cursor_ - (exact ? 1 : half + 1)) - t_.frac;
             n = room < 0.0 ? 0 : std::min<int>(want, static_cast<int>(std::floor(room / step)) + 1);
         }
         if (endMark_ != std::numeric_limits<int64_t>::max()) {
-            double left = static_cast<double>(endMark_ - cursor_) - frac_;
+            double left = static_cast<double>(endMark_ - cursor_) - t_.frac;
             int toEnd = left <= 0.0 ? 0 : static_cast<int>(std::ceil(left / step));
             n = std::min(n, toEnd);
         }
         if (n <= 0) {
-            if (cursor_ >= endMark_ && !loop_) {
+            if (cursor_ >= endMark_ && !loopNow_) {
                 ended = true;
             } else {
                 ++underruns_;  // not decoded yet: hold the position, play silence
@@ -292,12 +363,12 @@ void AudioVoice::Render(float* mix, int frames, int rate, double now, bool hold,
             std::memcpy(out, in + local * 2, static_cast<size_t>(n) * 2 * sizeof(float));
         } else {
             resampler_.SetStep(step);
-            resampler_.Render(in, queueEnd() - queueBase_, static_cast<double>(local) + frac_, out, n);
+            resampler_.Render(in, queueEnd() - queueBase_, static_cast<double>(local) + t_.frac, out, n);
         }
         done += n;
-        const double total = frac_ + n * step;
+        const double total = t_.frac + n * step;
         const double whole = std::floor(total);
-        frac_ = total - whole;
+        t_.frac = total - whole;
         if (!Advance(static_cast<int64_t>(whole))) {
             ended = true;
             break;
@@ -306,7 +377,7 @@ void AudioVoice::Render(float* mix, int frames, int rate, double now, bool hold,
     report_.span = static_cast<double>(done) / rate;
 
     // Volume changes ramp over the block so they do not click.
-    const float v0 = appliedVolume_, v1 = std::clamp(volume_, 0.0f, 1.0f);
+    const float v0 = appliedVolume_, v1 = std::clamp(volumeNow, 0.0f, 1.0f);
     float* sc = scratch_.data();
     if (v0 == v1) {
         for (int i = 0; i < 2 * frames; ++i) {
@@ -326,58 +397,64 @@ void AudioVoice::Render(float* mix, int frames, int rate, double now, bool hold,
     appliedVolume_ = v1;
     WriteHistory(scratch_.data(), frames);
     if (ended) Finish();
+    Publish();
 }
 
 void AudioVoice::WriteHistory(const float* stereo, int frames) {
+    HistoryRing& ring = *ring_;
     if (!stereo) {
-        if (silentRun_ >= historyFrames_) return;  // already all silence
+        if (silentRun_ >= ring.frames) return;  // already all silence
         silentRun_ += static_cast<size_t>(frames);
     } else {
         silentRun_ = 0;
     }
-    // Only the newest historyFrames_ frames matter.
+    uint64_t w = written_.load(std::memory_order_relaxed);
+    // Only the newest ring.frames frames matter.
     size_t n = static_cast<size_t>(frames);
-    if (n > historyFrames_) {
-        if (stereo) stereo += (n - historyFrames_) * 2;
-        n = historyFrames_;
+    if (n > ring.frames) {
+        if (stereo) stereo += (n - ring.frames) * 2;
+        w += n - ring.frames;
+        n = ring.frames;
     }
-    while (n > 0) {
-        const size_t run = std::min(n, historyFrames_ - historyWrite_);
-        float* dst = history_.data() + historyWrite_ * 2;
-        if (stereo) {
-            std::memcpy(dst, stereo, run * 2 * sizeof(float));
-            stereo += run * 2;
-        } else {
-            std::fill(dst, dst + run * 2, 0.0f);
-        }
-        historyWrite_ = (historyWrite_ + run) % historyFrames_;
-        n -= run;
+    size_t at = static_cast<size_t>(w % ring.frames);
+    for (size_t i = 0; i < n; ++i) {
+        ring.data[2 * at].store(stereo ? stereo[2 * i] : 0.0f, std::memory_order_relaxed);
+        ring.data[2 * at + 1].store(stereo ? stereo[2 * i + 1] : 0.0f, std::memory_order_relaxed);
+        if (++at == ring.frames) at = 0;
     }
+    w += n;
+    written_.store(w, std::memory_order_release);
 }
 
-void AudioVoice::CopyHistory(int channel, std::span<float> out) {
+void AudioVoice::CopyHistory(int channel, std::span<float> out) const {
     const size_t n = out.size();
-    if (n > historyFrames_) {
-        // Grow the record; what was never kept reads as silence.
-        std::vector<float> grown(n * 2, 0.0f);
-        for (size_t i = 0; i < historyFrames_; ++i) {
-            size_t from = (historyWrite_ + i) % historyFrames_;
-            size_t to = n - historyFrames_ + i;
-            grown[to * 2] = history_[from * 2];
-            grown[to * 2 + 1] = history_[from * 2 + 1];
+    // A copy is good when the renderer wrote no further than the oldest frame taken while it was
+    // made; otherwise copy again (it writes one block at a time, so this settles at once).
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        HistoryRing* ring = ringView_.load(std::memory_order_acquire);
+        const uint64_t w = written_.load(std::memory_order_acquire);
+        const size_t have = static_cast<size_t>(std::min<uint64_t>({w, ring->frames, n}));
+        std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n - have), 0.0f);
+        size_t at = static_cast<size_t>((w - have) % ring->frames) * 2 + static_cast<size_t>(channel);
+        const size_t wrap = ring->frames * 2;
+        for (size_t i = n - have; i < n; ++i) {
+            out[i] = ring->data[at].load(std::memory_order_relaxed);
+            at += 2;
+            if (at >= wrap) at -= wrap;
         }
-        history_ = std::move(grown);
-        historyFrames_ = n;
-        historyWrite_ = 0;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        const uint64_t after = written_.load(std::memory_order_relaxed);
+        if (ringView_.load(std::memory_order_relaxed) == ring && after - w + have <= ring->frames) return;
     }
-    const size_t start = (historyWrite_ + historyFrames_ - n) % historyFrames_;
-    for (size_t i = 0; i < n; ++i) out[i] = history_[((start + i) % historyFrames_) * 2 + channel];
 }
 
-size_t AudioVoice::bufferBytes() const {
-    size_t own =
-        (queue_.capacity() + scratch_.capacity() + readBuf_.capacity() + history_.capacity()) * sizeof(float);
-    return own + (stream_ ? stream_->bufferBytes() : 0);
+size_t AudioVoice::historyFrames() const {
+    return ringView_.load(std::memory_order_acquire)->frames;
+}
+
+size_t AudioVoice::OwnBytes() const {
+    return (queue_.capacity() + scratch_.capacity() + readBuf_.capacity()) * sizeof(float) +
+           ring_->frames * 2 * sizeof(std::atomic<float>);
 }
 
 }  // namespace Engine

@@ -1,11 +1,36 @@
 #include "Engine/Audio/FrequencyAnalyzer.h"
 
+#include <fftw3.h>
+
 #include <algorithm>
 #include <cmath>
-#include <complex>
-#include <vector>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 namespace Engine {
+namespace {
+// FFTW's planner is not thread-safe; plans, once made, are (with new-array execution). One plan
+// per size for the whole process, never freed.
+std::mutex& PlanMutex() {
+    static std::mutex m;
+    return m;
+}
+
+fftwf_plan PlanFor(int size) {
+    std::lock_guard lock(PlanMutex());
+    static std::map<int, fftwf_plan> plans;
+    if (auto it = plans.find(size); it != plans.end()) return it->second;
+    float* in = fftwf_alloc_real(static_cast<size_t>(size));
+    fftwf_complex* out = fftwf_alloc_complex(static_cast<size_t>(size / 2 + 1));
+    fftwf_plan p = fftwf_plan_dft_r2c_1d(size, in, out, FFTW_ESTIMATE);
+    fftwf_free(in);
+    fftwf_free(out);
+    plans.emplace(size, p);
+    return p;
+}
+}  // namespace
 
 bool FrequencyAnalyzer::ValidBinCount(size_t bins) {
     return bins >= kMinBins && bins <= kMaxBins && (bins & (bins - 1)) == 0;
@@ -32,41 +57,67 @@ double FrequencyAnalyzer::Window(FFTWindow window, int n, int size) {
     return 1.0;
 }
 
-bool FrequencyAnalyzer::Compute(std::span<const float> samples, std::span<float> out, FFTWindow window) {
+const FrequencyAnalyzer::WindowTable& FrequencyAnalyzer::Table(FFTWindow window, int size) {
+    static std::mutex mutex;
+    static std::map<std::pair<int, int>, std::unique_ptr<WindowTable>> tables;
+    std::lock_guard lock(mutex);
+    auto& slot = tables[{static_cast<int>(window), size}];
+    if (!slot) {
+        slot = std::make_unique<WindowTable>();
+        slot->w.resize(static_cast<size_t>(size));
+        for (int i = 0; i < size; ++i) {
+            const double w = Window(window, i, size);
+            slot->w[static_cast<size_t>(i)] = static_cast<float>(w);
+            slot->sum += w;
+        }
+    }
+    return *slot;
+}
+
+FrequencyAnalyzer::FrequencyAnalyzer() = default;
+
+FrequencyAnalyzer::~FrequencyAnalyzer() {
+    fftwf_free(in_);
+    fftwf_free(out_);
+}
+
+void FrequencyAnalyzer::Reserve(int size) {
+    if (size == size_) return;
+    fftwf_free(in_);
+    fftwf_free(out_);
+    in_ = fftwf_alloc_real(static_cast<size_t>(size));
+    out_ = fftwf_alloc_complex(static_cast<size_t>(size / 2 + 1));
+    plan_ = PlanFor(size);
+    size_ = size;
+}
+
+bool FrequencyAnalyzer::Analyze(std::span<const float> samples, std::span<float> out, FFTWindow window) {
     std::fill(out.begin(), out.end(), 0.0f);
     const size_t bins = out.size();
     if (!ValidBinCount(bins) || samples.size() < 2 * bins) return false;
     const int n = static_cast<int>(2 * bins);
-    std::vector<std::complex<double>> a(n);
-    double wsum = 0.0;
-    for (int i = 0; i < n; ++i) {
-        double w = Window(window, i, n);
-        wsum += w;
-        a[i] = samples[samples.size() - n + i] * w;
+    Reserve(n);
+    if (!table_ || tableWindow_ != window || tableSize_ != n) {
+        table_ = &Table(window, n);
+        tableWindow_ = window;
+        tableSize_ = n;
     }
-    // Iterative radix-2 FFT.
-    for (int i = 1, j = 0; i < n; ++i) {
-        int bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
+    const float* w = table_->w.data();
+    const float* x = samples.data() + (samples.size() - static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) in_[i] = x[i] * w[i];
+    auto* spectrum = static_cast<fftwf_complex*>(out_);
+    fftwf_execute_dft_r2c(static_cast<fftwf_plan>(const_cast<void*>(plan_)), in_, spectrum);
+    const float g = table_->sum > 0.0 ? static_cast<float>(1.0 / table_->sum) : 0.0f;
+    for (size_t k = 0; k < bins; ++k) {
+        const float re = spectrum[k][0], im = spectrum[k][1];
+        out[k] = std::sqrt(re * re + im * im) * g;
     }
-    for (int len = 2; len <= n; len <<= 1) {
-        const double ang = -2.0 * M_PI / len;
-        const std::complex<double> wl(std::cos(ang), std::sin(ang));
-        for (int i = 0; i < n; i += len) {
-            std::complex<double> w(1.0, 0.0);
-            for (int k = 0; k < len / 2; ++k) {
-                std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                w *= wl;
-            }
-        }
-    }
-    const double g = wsum > 0.0 ? 1.0 / wsum : 0.0;
-    for (size_t k = 0; k < bins; ++k) out[k] = static_cast<float>(std::abs(a[k]) * g);
     return true;
+}
+
+bool FrequencyAnalyzer::Compute(std::span<const float> samples, std::span<float> out, FFTWindow window) {
+    thread_local FrequencyAnalyzer analyzer;
+    return analyzer.Analyze(samples, out, window);
 }
 
 }  // namespace Engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace Engine {
 namespace {
@@ -43,22 +44,36 @@ int Resampler::HalfTaps(double step) {
     return static_cast<int>(std::ceil(kZeroCrossings / CutoffFor(step)));
 }
 
-void Resampler::SetStep(double step) {
-    if (step == step_ && !bank_.empty()) return;
-    step_ = step;
+std::shared_ptr<const Resampler::Bank> Resampler::BankFor(double step) {
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<const Bank>> kept;  // newest last
+    constexpr size_t kKept = 8;
+    {
+        std::lock_guard lock(mutex);
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (kept[i]->step == step) {
+                auto b = kept[i];
+                kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+                kept.push_back(b);
+                return b;
+            }
+    }
+    auto bank = std::make_shared<Bank>();
+    bank->step = step;
     const std::vector<float>& proto = Prototype();
     const double fc = CutoffFor(step);
-    half_ = HalfTaps(step);
-    taps_ = 2 * half_;
+    const int half = HalfTaps(step), taps = 2 * half;
+    bank->half = half;
+    bank->taps = taps;
     const double scale = fc * kTableSteps;
     const double limit = static_cast<double>(kZeroCrossings) * kTableSteps;
-    bank_.assign(static_cast<size_t>(kPhases + 1) * taps_, 0.0f);
-    std::vector<double> row(taps_);
+    std::vector<float> plain(static_cast<size_t>(kPhases + 1) * taps, 0.0f);
+    std::vector<double> row(taps);
     for (int p = 0; p <= kPhases; ++p) {
         const double frac = static_cast<double>(p) / kPhases;
         double sum = 0.0;
-        for (int j = 0; j < taps_; ++j) {
-            const double x = (j - half_ + 1) - frac;  // distance of tap j from the centre
+        for (int j = 0; j < taps; ++j) {
+            const double x = (j - half + 1) - frac;  // distance of tap j from the centre
             const double t = std::fabs(x) * scale;
             double c = 0.0;
             if (t < limit) {
@@ -69,18 +84,36 @@ void Resampler::SetStep(double step) {
             sum += c;
         }
         // Unity gain at DC for every phase: no ripple as the position slides.
-        for (int j = 0; j < taps_; ++j)
-            bank_[static_cast<size_t>(p) * taps_ + j] = static_cast<float>(row[j] / sum);
+        for (int j = 0; j < taps; ++j)
+            plain[static_cast<size_t>(p) * taps + j] = static_cast<float>(row[j] / sum);
     }
-    delta_.assign(static_cast<size_t>(kPhases) * taps_, 0.0f);
-    for (int p = 0; p < kPhases; ++p)
-        for (int j = 0; j < taps_; ++j)
-            delta_[static_cast<size_t>(p) * taps_ + j] =
-                bank_[static_cast<size_t>(p + 1) * taps_ + j] - bank_[static_cast<size_t>(p) * taps_ + j];
+    bank->rows.assign(static_cast<size_t>(kPhases) * 2 * taps, 0.0f);
+    for (int p = 0; p < kPhases; ++p) {
+        float* r = bank->rows.data() + static_cast<size_t>(p) * 2 * taps;
+        const float* a = plain.data() + static_cast<size_t>(p) * taps;
+        const float* b = a + taps;
+        for (int j = 0; j < taps; ++j) {
+            r[j] = a[j];
+            r[taps + j] = b[j] - a[j];
+        }
+    }
+    std::lock_guard lock(mutex);
+    kept.push_back(bank);
+    if (kept.size() > kKept) kept.erase(kept.begin());
+    return bank;
+}
+
+void Resampler::SetStep(double step) {
+    if (step == step_ && bank_) return;
+    bank_ = BankFor(step);
+    step_ = step;
+    half_ = bank_->half;
+    taps_ = bank_->taps;
 }
 
 void Resampler::Render(const float* in, int64_t inFrames, double pos, float* out, int count) const {
     const int taps = taps_;
+    const float* rows = bank_->rows.data();
     for (int k = 0; k < count; ++k) {
         const double p = pos + k * step_;
         const double ipd = std::floor(p);
@@ -88,8 +121,8 @@ void Resampler::Render(const float* in, int64_t inFrames, double pos, float* out
         int pi = static_cast<int>(ph);
         if (pi >= kPhases) pi = kPhases - 1;
         const float a = static_cast<float>(ph - pi);
-        const float* row = bank_.data() + static_cast<size_t>(pi) * taps;
-        const float* drow = delta_.data() + static_cast<size_t>(pi) * taps;
+        const float* row = rows + static_cast<size_t>(pi) * 2 * taps;
+        const float* drow = row + taps;
         const int64_t first = static_cast<int64_t>(ipd) - half_ + 1;
         float l = 0.0f, r = 0.0f;
         if (first >= 0 && first + taps <= inFrames) {

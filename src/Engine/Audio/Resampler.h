@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace Engine {
@@ -10,7 +11,9 @@ namespace Engine {
 //
 // For a given step the kernel is laid out as a bank of kPhases sub-filters (each normalised to
 // unity gain at DC); a fractional position blends the two nearest, so each output sample costs
-// a few multiply-adds per tap.
+// a few multiply-adds per tap. Banks are shared by every resampler at the same step (sound effects
+// all play at the device's rate), so a block of many voices reads one bank from cache, not one
+// each; each row keeps its taps and their differences to the next row side by side.
 class Resampler {
 public:
     static constexpr int kZeroCrossings = 16;
@@ -33,13 +36,21 @@ public:
     // frames outside the buffer count as silence.
     void Render(const float* in, int64_t inFrames, double pos, float* out, int count) const;
 
+    struct Bank {
+        double step = 0.0;
+        int half = 0;
+        int taps = 0;
+        std::vector<float> rows;  // kPhases rows of 2 × taps: the row's taps, then row p + 1 minus row p
+    };
+    // The bank for a step, made once and kept for the few steps in use.
+    static std::shared_ptr<const Bank> BankFor(double step);
+
 private:
     static const std::vector<float>& Prototype();
     double step_ = 0.0;
     int half_ = 0;
     int taps_ = 0;
-    std::vector<float> bank_;   // (kPhases + 1) rows of taps_
-    std::vector<float> delta_;  // row p + 1 minus row p
+    std::shared_ptr<const Bank> bank_;
 };
 
 }  // namespace Engine

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -15,6 +16,13 @@
 extern char** environ;
 
 namespace Engine {
+namespace {
+const std::chrono::steady_clock::time_point kLaunched = std::chrono::steady_clock::now();
+}  // namespace
+
+double Application::msSinceLaunch() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kLaunched).count();
+}
 namespace {
 std::string& PersistentPath() {
     static std::string p;

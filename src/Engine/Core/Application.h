@@ -32,6 +32,8 @@ public:
     static bool OpenURL(const std::string& url);
     static void SetUrlOpener(std::function<bool(const std::string&)> opener);
     static bool isHeadless();
+    // Milliseconds since the engine was loaded (before main() runs): start-up timings.
+    static double msSinceLaunch();
     static void Quit();
 };
 

@@ -59,6 +59,9 @@ private:
     bool deferred_ = false;
     bool noUpdate_ = false;
     bool noLateUpdate_ = false;  // built inside a template or scene still under construction
+    // In the frame's update lists; disabled components leave them and come back when enabled.
+    bool inUpdateList_ = false;
+    bool inLateUpdateList_ = false;
 };
 
 }  // namespace Engine

@@ -115,6 +115,7 @@ void SceneManager::ActivateComponent(Component* c) {
             updatables_.push_back({c, c->lifeToken()});
             updateList_.push_back({c, c->lifeToken()});
             lateUpdateList_.push_back({c, c->lifeToken()});
+            c->inUpdateList_ = c->inLateUpdateList_ = true;
         }
         auto life = c->lifeToken();
         Guard(c, "Awake", [&] { c->Awake(); });
@@ -122,6 +123,17 @@ void SceneManager::ActivateComponent(Component* c) {
     }
     if (c->enabled_ && !c->enabledCalled_) {
         c->enabledCalled_ = true;
+        // Back into the lists it left while disabled.
+        if (!IsTransform(c)) {
+            if (!c->inUpdateList_ && !c->noUpdate_) {
+                updateList_.push_back({c, c->lifeToken()});
+                c->inUpdateList_ = true;
+            }
+            if (!c->inLateUpdateList_ && !c->noLateUpdate_) {
+                lateUpdateList_.push_back({c, c->lifeToken()});
+                c->inLateUpdateList_ = true;
+            }
+        }
         Guard(c, "OnEnable", [&] { c->OnEnable(); });
         if (!c->started_ && !IsTransform(c)) pendingStart_.push_back({c, c->lifeToken()});
     }
@@ -215,11 +227,11 @@ void SceneManager::RunUpdates() {
             ++skippedUpdates_;
             continue;
         }
-        if (c->noUpdate_) {
+        if (c->noUpdate_ || !c->enabledCalled_) {
             ++skippedUpdates_;
             continue;
         }
-        if (!c->started_ || !c->enabledCalled_) continue;
+        if (!c->started_) continue;
         Guard(c, "Update", [&] { c->Update(); });
     }
 }
@@ -228,28 +240,33 @@ void SceneManager::RunLateUpdates() {
     size_t n = lateUpdateList_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = lateUpdateList_[i].alive() ? lateUpdateList_[i].c : nullptr;
-        if (!c || c->noLateUpdate_) {
+        if (!c || c->noLateUpdate_ || !c->enabledCalled_) {
             ++skippedLateUpdates_;
             continue;
         }
-        if (!c->started_ || !c->enabledCalled_) continue;
+        if (!c->started_) continue;
         Guard(c, "LateUpdate", [&] { c->LateUpdate(); });
     }
     Compact();
 }
 
 void SceneManager::Compact() {
-    // Components without the hook (or destroyed) leave the per-frame lists once they pile up.
-    auto gone = [](bool lateList) {
-        return [lateList](const Entry& e) {
-            return !e.alive() || (lateList ? e.c->noLateUpdate_ : e.c->noUpdate_);
-        };
+    // Components without the hook, disabled or destroyed leave the per-frame lists once they pile
+    // up, so a frame costs by what runs, not by what exists. A disabled one comes back when enabled.
+    auto prune = [](std::vector<Entry>& list, bool late) {
+        std::erase_if(list, [late](const Entry& e) {
+            if (!e.alive()) return true;
+            Component* c = e.c;
+            if (!(late ? c->noLateUpdate_ : c->noUpdate_) && c->enabledCalled_) return false;
+            (late ? c->inLateUpdateList_ : c->inUpdateList_) = false;
+            return true;
+        });
     };
     if (skippedUpdates_ >= 64 || skippedUpdates_ * 4 >= updateList_.size()) {
-        if (skippedUpdates_) std::erase_if(updateList_, gone(false));
+        if (skippedUpdates_) prune(updateList_, false);
     }
     if (skippedLateUpdates_ >= 64 || skippedLateUpdates_ * 4 >= lateUpdateList_.size()) {
-        if (skippedLateUpdates_) std::erase_if(lateUpdateList_, gone(true));
+        if (skippedLateUpdates_) prune(lateUpdateList_, true);
     }
     skippedUpdates_ = skippedLateUpdates_ = 0;
     if (deadUpdatables_ < 64 && deadUpdatables_ * 4 < updatables_.size()) return;
@@ -326,6 +343,7 @@ void SceneManager::DestroyComponentNow(Component* c) {
     c->MarkDead();
     ++deadUpdatables_;
     SceneObject* o = c->gameObject();
+    ++o->componentsVersion_;
     auto it =
         std::find_if(o->components_.begin(), o->components_.end(), [c](auto& p) { return p.get() == c; });
     if (it != o->components_.end()) o->components_.erase(it);

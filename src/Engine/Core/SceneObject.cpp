@@ -45,6 +45,7 @@ void SceneObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->object_ = this;
     components_.push_back(std::move(c));
+    ++componentsVersion_;
     App::Current().scenes().OnComponentAttached(raw);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -67,6 +68,9 @@ public:
     T* GetComponentInParent() const;
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Changes whenever a component is added or destroyed: lets a component keep what it looked up
+    // on its object instead of searching every frame.
+    uint32_t componentsVersion() const { return componentsVersion_; }
     SceneObject* parentObject() const;
     bool destroyPending() const { return destroyPending_; }
 
@@ -87,6 +91,7 @@ private:
     bool activeInHierarchy_ = false;
     bool destroyPending_ = false;
     std::vector<std::unique_ptr<Component>> components_;
+    uint32_t componentsVersion_ = 0;
 };
 
 template <class T>

@@ -105,6 +105,7 @@ std::shared_ptr<WebRequestJob> WebRequest::MakeJob() {
     job->requestHeaders = requestHeaders_;
     job->timeoutMs = timeout > 0 ? static_cast<long>(timeout) * 1000 : 0;
     job->decodeTexture = decodeOffMainThread;
+    job->maxBodyBytes = maxResponseBytes;
     job_ = job;
     return job;
 }

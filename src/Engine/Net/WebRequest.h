@@ -58,6 +58,9 @@ public:
     // makes pixels in memory and touches nothing of the main thread (the game's does). Set before
     // sending.
     bool decodeOffMainThread = false;
+    // Bytes of body accepted at most; a longer answer is cut off and ends as DataProcessingError.
+    // 0 accepts any length.
+    size_t maxResponseBytes = 0;
     void SetRequestHeader(const std::string& name, const std::string& value);
 
     // Starts the request once (later calls return the same request). Without an owner, the owner is

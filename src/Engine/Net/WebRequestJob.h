@@ -22,6 +22,7 @@ struct WebRequestJob {
     HeaderList requestHeaders;
     long timeoutMs = 0;
     bool decodeTexture = false;  // a texture decoded on the network thread
+    size_t maxBodyBytes = 0;     // 0: no limit
 
     // Outputs.
     WebRequest::Result result = WebRequest::Result::InProgress;
@@ -37,6 +38,7 @@ struct WebRequestJob {
     // Progress, read by the main thread at any time.
     std::atomic<uint64_t> received{0};
     std::atomic<int64_t> expected{-1};
+    bool bodyTooLarge = false;  // network thread only
 
     // Network thread bookkeeping.
     CURL* easy = nullptr;

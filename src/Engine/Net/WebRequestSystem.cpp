@@ -39,6 +39,10 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
 size_t OnBody(char* data, size_t size, size_t n, void* user) {
     auto* job = static_cast<WebRequestJob*>(user);
     size_t len = size * n;
+    if (job->maxBodyBytes > 0 && job->body.size() + len > job->maxBodyBytes) {
+        job->bodyTooLarge = true;
+        return 0;  // curl stops the transfer
+    }
     job->body.append(data, len);
     job->received += len;
     return len;
@@ -279,6 +283,12 @@ void WebRequestSystem::RunFileJob(WebRequestJob& job) {
         return;
     }
     job.expected = static_cast<int64_t>(st.st_size);
+    if (job.maxBodyBytes > 0 && static_cast<uint64_t>(st.st_size) > job.maxBodyBytes &&
+        job.method != "HEAD") {
+        job.result = WebRequest::Result::DataProcessingError;
+        job.error = "Response larger than " + std::to_string(job.maxBodyBytes) + " bytes";
+        return;
+    }
     if (job.method != "HEAD") {
         std::ifstream in(path, std::ios::binary);
         if (!in) {
@@ -298,7 +308,11 @@ void WebRequestSystem::FinishJob(const std::shared_ptr<WebRequestJob>& job, int 
     curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &code);
     job->responseCode = code;
     job->responseHeaders = std::move(job->pendingHeaders);
-    if (curlCode != CURLE_OK) {
+    if (job->bodyTooLarge) {
+        job->result = WebRequest::Result::DataProcessingError;
+        job->error = "Response larger than " + std::to_string(job->maxBodyBytes) + " bytes";
+        job->body.clear();
+    } else if (curlCode != CURLE_OK) {
         job->result = WebRequest::Result::ConnectionError;
         if (curlCode == CURLE_OPERATION_TIMEDOUT)
             job->error = "Request timeout";

@@ -125,6 +125,7 @@ std::unique_ptr<GlBackend> GlBackend::Create(GraphicsSurface& surface) {
     }
     std::unique_ptr<GlBackend> b(new GlBackend(surface.isGles()));
     if (!b->Init()) return nullptr;
+    b->WarmUp();
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     Log::Info("Render", "GL ", version ? version : "?", " on ", renderer ? renderer : "?");
@@ -404,6 +405,43 @@ void GlBackend::SetCull(bool on, bool mirrored) {
     glFrontFace(mirrored ? GL_CCW : GL_CW);
 }
 
+void GlBackend::WarmUp() {
+    auto mesh = Mesh::Box();
+    std::vector<std::shared_ptr<Material>> mats;
+    for (const char* shader : {"Lit", "Unlit", "Particles", "Sprites"}) {
+        for (BlendMode blend : {BlendMode::Opaque, BlendMode::Alpha, BlendMode::Additive})
+            for (bool twoSided : {false, true}) {
+                auto m = Material::Create(shader);
+                m->blendMode = blend;
+                m->doubleSided = twoSided;
+                mats.push_back(m);
+            }
+    }
+    std::vector<DrawItem> items;
+    for (auto& m : mats) {
+        DrawItem it;
+        it.mesh = mesh.get();
+        it.material = m.get();
+        items.push_back(it);
+    }
+    RenderView view;
+    view.pixelRect = {0, 0, 1, 1};
+    ClearState clear;
+    clear.color = clear.depth = true;
+    BeginFrame(1, 1);
+    DrawCamera(view, clear, LightingState{}, items);
+    UIDrawList ui;
+    const Vector2 pos[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    const Vector2 uv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    ui.AddQuad(white_, pos, uv, Color::white());
+    ui.AddQuad(white_, pos, uv, Color::white(), true, {0, 0, 1, 1});
+    ui.AddQuad(white_, pos, uv, Color::white(), false, {}, true);
+    DrawUI({&ui}, 1, 1);
+    glFinish();
+    // The box's GPU copy goes with the next sweep; the frame's first clear hides the rest.
+    dynamicVertices_ = 0;
+}
+
 void GlBackend::BeginFrame(int width, int height) {
     width_ = std::max(1, width);
     height_ = std::max(1, height);
@@ -475,7 +513,8 @@ void GlBackend::DrawCamera(const RenderView& view, const ClearState& clear, cons
         // Additive colours fade out into the fog rather than towards the fog colour.
         Color fogColor = blend == 2 ? Color(0, 0, 0, 0) : light.fogColor;
         glUniform4f(prog->fogColor, fogColor.r, fogColor.g, fogColor.b, 1);
-        Vector2 ts = mat->GetTextureScale("_BaseMap"), to = mat->GetTextureOffset("_BaseMap");
+        Vector2 ts = mat->GetTextureScale(ShaderProperty::BaseMap()),
+                to = mat->GetTextureOffset(ShaderProperty::BaseMap());
         glUniform4f(prog->uvRect, it.uvRect.x * ts.x + to.x, it.uvRect.y * ts.y + to.y, it.uvRect.z * ts.x,
                     it.uvRect.w * ts.y);
         glBindTexture(GL_TEXTURE_2D, TextureFor(it.texture ? it.texture : mat->mainTexture()));

@@ -55,6 +55,10 @@ private:
 
     explicit GlBackend(bool gles);
     bool Init();
+    // Draws one tiny item through every program and state combination the lists use, so a
+    // driver that compiles its shader variants at their first draw (Mesa's software rasteriser
+    // takes a third of a second) does it now, before the first frame anyone sees.
+    void WarmUp();
     bool BuildProgram(Program& p, bool lit);
     bool BuildUiProgram();
     GLuint Compile(const char* vs, const char* fs, const char* defines);

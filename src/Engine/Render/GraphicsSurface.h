@@ -12,6 +12,9 @@ public:
     // OpenGL ES (true) or desktop core profile (false): picks the shaders' version line.
     virtual bool isGles() const = 0;
     virtual void* GetProcAddress(const char* name) = 0;
+    // Told before each frame is presented whether anything was drawn into it: a window can stay
+    // hidden until its first frame has something to show, instead of showing black meanwhile.
+    virtual void FrameDrawn(bool /*anything*/) {}
 };
 
 }  // namespace Engine

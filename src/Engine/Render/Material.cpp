@@ -81,31 +81,27 @@ float Material::GetFloat(int id) const {
     return 0.0f;
 }
 
-void Material::SetTextureScale(std::string_view property, Vector2 s) {
-    int id = Shader::PropertyToID(property);
+void Material::SetTextureScale(int id, Vector2 s) {
     if (auto* v = FindSlot<std::pair<Vector2, Vector2>>(tiling_, id))
         v->first = s;
     else
         tiling_.push_back({id, {s, Vector2{0, 0}}});
 }
 
-void Material::SetTextureOffset(std::string_view property, Vector2 o) {
-    int id = Shader::PropertyToID(property);
+void Material::SetTextureOffset(int id, Vector2 o) {
     if (auto* v = FindSlot<std::pair<Vector2, Vector2>>(tiling_, id))
         v->second = o;
     else
         tiling_.push_back({id, {Vector2{1, 1}, o}});
 }
 
-Vector2 Material::GetTextureScale(std::string_view property) const {
-    if (auto* v = FindSlot<std::pair<Vector2, Vector2>>(tiling_, Shader::PropertyToID(property)))
-        return v->first;
+Vector2 Material::GetTextureScale(int id) const {
+    if (auto* v = FindSlot<std::pair<Vector2, Vector2>>(tiling_, id)) return v->first;
     return {1, 1};
 }
 
-Vector2 Material::GetTextureOffset(std::string_view property) const {
-    if (auto* v = FindSlot<std::pair<Vector2, Vector2>>(tiling_, Shader::PropertyToID(property)))
-        return v->second;
+Vector2 Material::GetTextureOffset(int id) const {
+    if (auto* v = FindSlot<std::pair<Vector2, Vector2>>(tiling_, id)) return v->second;
     return {0, 0};
 }
 

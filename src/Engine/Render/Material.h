@@ -50,10 +50,23 @@ public:
     float GetFloat(int id) const;
 
     // Tiling and offset of a texture property ("_BaseMap" by default), as (scale, offset).
-    void SetTextureScale(std::string_view property, Vector2 s);
-    void SetTextureOffset(std::string_view property, Vector2 o);
-    Vector2 GetTextureScale(std::string_view property) const;
-    Vector2 GetTextureOffset(std::string_view property) const;
+    // Per-frame callers pass the id (Shader::PropertyToID, resolved once).
+    void SetTextureScale(std::string_view property, Vector2 s) {
+        SetTextureScale(Shader::PropertyToID(property), s);
+    }
+    void SetTextureScale(int id, Vector2 s);
+    void SetTextureOffset(std::string_view property, Vector2 o) {
+        SetTextureOffset(Shader::PropertyToID(property), o);
+    }
+    void SetTextureOffset(int id, Vector2 o);
+    Vector2 GetTextureScale(std::string_view property) const {
+        return GetTextureScale(Shader::PropertyToID(property));
+    }
+    Vector2 GetTextureScale(int id) const;
+    Vector2 GetTextureOffset(std::string_view property) const {
+        return GetTextureOffset(Shader::PropertyToID(property));
+    }
+    Vector2 GetTextureOffset(int id) const;
 
     // The shader reads this property.
     bool HasProperty(std::string_view property) const { return shader_ && shader_->HasProperty(property); }

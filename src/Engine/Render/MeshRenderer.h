@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "Engine/Render/Renderer.h"
 
 namespace Engine {
@@ -13,6 +15,13 @@ public:
 
     Bounds bounds() const override;
     void Collect(const RenderView& view, std::vector<DrawItem>& out) override;
+
+private:
+    // The filter beside it, looked up again only when the object's components change.
+    MeshFilter* filter() const;
+    mutable MeshFilter* filter_ = nullptr;
+    mutable uint32_t filterVersion_ = 0;
+    mutable bool filterKnown_ = false;
 };
 
 }  // namespace Engine

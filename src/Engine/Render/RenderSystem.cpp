@@ -1,7 +1,10 @@
 #include "Engine/Render/RenderSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "Engine/Core/Application.h"
@@ -46,14 +49,25 @@ struct Frustum {
     }
 };
 
+double MsSinceLoaded() {
+    return Application::msSinceLaunch();
+}
+
 // Everything from AlphaTest up to Transparent is drawn as opaque.
 constexpr int kFirstSortedQueue = 2501;
 }  // namespace
 
-RenderSystem::RenderSystem() = default;
+RenderSystem::RenderSystem() {
+    const char* t = std::getenv("RHYTHMORA_STARTUP_TRACE");
+    trace_.on = t && std::strcmp(t, "0") != 0;
+}
 
 RenderSystem::~RenderSystem() {
-    for (Renderer* r : renderers_) r->registered_ = false;
+    for (Renderer* r : renderers_)
+        if (r) {
+            r->registered_ = false;
+            r->system_ = nullptr;
+        }
     for (Camera* c : cameras_) c->registered_ = false;
     for (Light* l : lights_) l->registered_ = false;
     backend_.reset();
@@ -66,12 +80,55 @@ void RenderSystem::OnPhase(FramePhase phase) {
 void RenderSystem::AddRenderer(Renderer* r) {
     if (r->registered_) return;
     r->registered_ = true;
+    r->system_ = this;
+    r->drawnFrame_ = 0;
+    r->index_ = renderers_.size();
     renderers_.push_back(r);
+    if (r->wantsPreRender_) {
+        r->preRenderIndex_ = preRenderers_.size();
+        preRenderers_.push_back(r);
+    }
 }
+
+namespace {
+// Takes `r` out of `list` at `slot`: nulled while a frame walks the list, else swapped out.
+void Unlist(std::vector<Renderer*>& list, size_t slot, Renderer* r, bool iterating, size_t Renderer::*index) {
+    if (slot >= list.size() || list[slot] != r) return;
+    if (iterating) {
+        list[slot] = nullptr;
+        return;
+    }
+    Renderer* last = list.back();
+    list[slot] = last;
+    last->*index = slot;
+    list.pop_back();
+}
+}  // namespace
+
 void RenderSystem::RemoveRenderer(Renderer* r) {
     if (!r->registered_) return;
     r->registered_ = false;
-    RemoveKeepOrder(renderers_, r);
+    r->system_ = nullptr;
+    Unlist(renderers_, r->index_, r, iterating_, &Renderer::index_);
+    if (r->wantsPreRender_)
+        Unlist(preRenderers_, r->preRenderIndex_, r, iterating_, &Renderer::preRenderIndex_);
+    if (iterating_) removedWhileIterating_ = true;
+}
+
+void RenderSystem::CompactRemoved() {
+    if (!removedWhileIterating_) return;
+    removedWhileIterating_ = false;
+    auto close = [](std::vector<Renderer*>& list, size_t Renderer::*index) {
+        size_t kept = 0;
+        for (Renderer* r : list)
+            if (r) {
+                r->*index = kept;
+                list[kept++] = r;
+            }
+        list.resize(kept);
+    };
+    close(renderers_, &Renderer::index_);
+    close(preRenderers_, &Renderer::preRenderIndex_);
 }
 void RenderSystem::AddCamera(Camera* c) {
     c->registered_ = true;
@@ -122,7 +179,12 @@ void RenderSystem::TryStartBackend() {
     Platform& p = App::Current().platform();
     if (p.headless()) return;
     if (auto* surface = dynamic_cast<GraphicsSurface*>(&p)) {
+        surface_ = surface;
+        const double t0 = MsSinceLoaded();
         backend_ = GlBackend::Create(*surface);
+        if (trace_.on)
+            Log::Info("Startup", "GL backend ready at ", MsSinceLoaded(), " ms (", MsSinceLoaded() - t0,
+                      " ms)");
         if (!backend_) Log::Error("Render", "no GL drawing on this machine; frames are built but not drawn");
     }
 }
@@ -154,43 +216,82 @@ LightingState RenderSystem::CurrentLighting() const {
     return s;
 }
 
+void RenderSystem::TraceStartup() {
+    if (!backend_ || (trace_.contentSeen && trace_.sceneSeen)) return;
+    // Read back what is about to be presented; only while tracing, it costs a few milliseconds.
+    PixelBuffer img;
+    backend_->ReadPixels(img);
+    bool content = false;
+    for (size_t i = 0; i + 3 < img.rgba.size() && !content; i += 4)
+        content = img.rgba[i] > 8 || img.rgba[i + 1] > 8 || img.rgba[i + 2] > 8;
+    const double ms = MsSinceLoaded();
+    Log::Info("Startup", "frame ", frame_, " drawn at ", ms, " ms (", trace_.renderMs,
+              " ms of drawing): ", content ? "" : "black, ", stats_.drawCalls, " scene items");
+    if (content && !trace_.contentSeen) {
+        trace_.contentSeen = true;
+        Log::Info("Startup", "first frame with anything on it: frame ", frame_, " at ", ms, " ms");
+    }
+    if (content && stats_.drawCalls > 0 && !trace_.sceneSeen) {
+        trace_.sceneSeen = true;
+        Log::Info("Startup", "first frame of the 3D scene: frame ", frame_, " at ", ms, " ms");
+    }
+}
+
 void RenderSystem::SortItems(const RenderView& view, std::vector<DrawItem>& items) {
-    for (DrawItem& it : items) {
+    // Sorted through compact keys: the comparisons then touch one small array instead of the
+    // renderers and materials scattered over the heap.
+    keys_.clear();
+    keys_.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        DrawItem& it = items[i];
         it.queue = it.material ? it.material->renderQueue() : RenderQueue::Geometry;
         it.depth = Vector3::Dot(it.worldBounds.center - view.position, view.forward);
+        SortKey k;
+        k.queue = it.queue;
+        k.sorted = it.queue >= kFirstSortedQueue;
+        // Opaque: by material to save state changes, then front to back. Sorted: by sorting
+        // order, then back to front.
+        k.order = k.sorted ? (it.renderer ? it.renderer->sortingOrder : 0) : 0;
+        k.material = k.sorted ? 0 : reinterpret_cast<uintptr_t>(it.material);
+        k.depth = k.sorted ? -it.depth : it.depth;
+        k.id = it.renderer ? it.renderer->GetInstanceID() : 0;
+        k.part = it.part;
+        k.index = static_cast<uint32_t>(i);
+        keys_.push_back(k);
     }
-    auto firstSorted = std::stable_partition(items.begin(), items.end(),
-                                             [](const DrawItem& it) { return it.queue < kFirstSortedQueue; });
-    auto id = [](const DrawItem& it) { return it.renderer ? it.renderer->GetInstanceID() : 0; };
-    std::sort(items.begin(), firstSorted, [&](const DrawItem& a, const DrawItem& b) {
+    std::sort(keys_.begin(), keys_.end(), [](const SortKey& a, const SortKey& b) {
+        if (a.sorted != b.sorted) return !a.sorted;
         if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.order != b.order) return a.order < b.order;
         if (a.material != b.material) return a.material < b.material;
         if (a.depth != b.depth) return a.depth < b.depth;
-        if (id(a) != id(b)) return id(a) < id(b);
+        if (a.id != b.id) return a.id < b.id;
         return a.part < b.part;
     });
-    std::sort(firstSorted, items.end(), [&](const DrawItem& a, const DrawItem& b) {
-        if (a.queue != b.queue) return a.queue < b.queue;
-        int ao = a.renderer ? a.renderer->sortingOrder : 0, bo = b.renderer ? b.renderer->sortingOrder : 0;
-        if (ao != bo) return ao < bo;
-        if (a.depth != b.depth) return a.depth > b.depth;
-        if (id(a) != id(b)) return id(a) < id(b);
-        return a.part < b.part;
-    });
-    stats_.transparent += static_cast<int>(items.end() - firstSorted);
+    sorted_.clear();
+    sorted_.reserve(items.size());
+    for (const SortKey& k : keys_) {
+        sorted_.push_back(std::move(items[k.index]));
+        if (k.sorted) ++stats_.transparent;
+    }
+    items.swap(sorted_);
 }
 
 void RenderSystem::RenderFrame() {
+    const double frameStartMs = trace_.on ? MsSinceLoaded() : 0.0;
     TryStartBackend();
     stats_ = {};
     drawOrder_.clear();
     const int width = Screen::width(), height = Screen::height();
     if (backend_) backend_->BeginFrame(width, height);
 
-    // Copies: a renderer's hooks may enable or disable others.
-    std::vector<Renderer*> renderers = renderers_;
-    for (Renderer* r : renderers) {
-        r->visible_ = false;
+    ++frame_;
+    // Hooks may enable or disable renderers: the walk goes by index and removals wait (see
+    // RemoveRenderer); renderers added meanwhile are drawn from the next camera on.
+    iterating_ = true;
+    for (size_t i = 0; i < preRenderers_.size(); ++i) {
+        Renderer* r = preRenderers_[i];
+        if (!r) continue;
         try {
             r->PreRender();
         } catch (const std::exception& e) {
@@ -198,20 +299,24 @@ void RenderSystem::RenderFrame() {
         }
     }
 
-    std::vector<Camera*> cams = cameras_;
-    std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    // Cameras are re-sorted only when a depth changed or one was added.
+    auto byDepth = [](Camera* a, Camera* b) { return a->depth < b->depth; };
+    if (!std::is_sorted(cameras_.begin(), cameras_.end(), byDepth))
+        std::stable_sort(cameras_.begin(), cameras_.end(), byDepth);
     LightingState lighting = CurrentLighting();
-    for (Camera* cam : cams) {
+    for (size_t ci = 0; ci < cameras_.size(); ++ci) {
+        Camera* cam = cameras_[ci];
         if (!cam->isActiveAndEnabled()) continue;
         RenderView view = cam->MakeView();
         if (view.pixelRect.width < 1 || view.pixelRect.height < 1) continue;
         ++stats_.cameras;
         items_.clear();
-        for (Renderer* r : renderers) {
-            if (!r->registered_) continue;
+        const auto mask = static_cast<uint32_t>(view.cullingMask);
+        for (size_t i = 0; i < renderers_.size(); ++i) {
+            Renderer* r = renderers_[i];
+            if (!r) continue;
             int layer = r->gameObject() ? r->gameObject()->layer : 0;
-            if (layer < 0 || layer > 31 || !(static_cast<uint32_t>(view.cullingMask) & (1u << layer)))
-                continue;
+            if (layer < 0 || layer > 31 || !(mask & (1u << layer))) continue;
             r->Collect(view, items_);
         }
         Frustum frustum(view.viewProjection);
@@ -221,12 +326,13 @@ void RenderSystem::RenderFrame() {
                 ++stats_.culled;
                 continue;
             }
-            items_[kept++] = items_[i];
+            if (kept != i) items_[kept] = std::move(items_[i]);
+            ++kept;
         }
         items_.resize(kept);
         SortItems(view, items_);
         for (const DrawItem& it : items_) {
-            it.renderer->visible_ = true;
+            it.renderer->drawnFrame_ = frame_;
             drawOrder_.push_back(it.renderer);
         }
         stats_.drawCalls += static_cast<int>(items_.size());
@@ -237,8 +343,11 @@ void RenderSystem::RenderFrame() {
         clear.background = cam->backgroundColor;
         if (backend_) backend_->DrawCamera(view, clear, lighting, items_);
     }
+    iterating_ = false;
+    CompactRemoved();
 
-    std::vector<const UIDrawList*> lists;
+    std::vector<const UIDrawList*>& lists = uiLists_;
+    lists.clear();
     for (size_t i = 0; i < providers_.size(); ++i) {
         try {
             if (const UIDrawList* l = providers_[i].fn()) lists.push_back(l);
@@ -255,6 +364,12 @@ void RenderSystem::RenderFrame() {
         backend_->DrawUI(lists, width, height);
         stats_.dynamicVertices = backend_->dynamicVertices();
     }
+    if (trace_.on) {
+        trace_.renderMs = MsSinceLoaded() - frameStartMs;
+        TraceStartup();
+    }
+    // Without GL nothing will ever be drawn: let the window show what it can.
+    if (surface_) surface_->FrameDrawn(!backend_ || stats_.drawCalls > 0 || stats_.uiCommands > 0);
 
     bool shotDue = false;
     for (const Shot& s : shots_) shotDue = shotDue || Time::unscaledTime + 1e-9 >= s.after;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@ namespace Engine {
 class Renderer;
 class Camera;
 class Light;
+class GraphicsSurface;
 
 // The renderer: App::Current().GetSystem<RenderSystem>(). Works at FramePhase::Render.
 //
@@ -75,19 +77,32 @@ public:
     void AddLight(Light* l);
     void RemoveLight(Light* l);
     const std::vector<Camera*>& cameras() const { return cameras_; }
+    // Registered renderers, in no particular order.
     const std::vector<Renderer*>& renderers() const { return renderers_; }
+    // Frames rendered so far (a renderer drawn in frame frameNumber() is visible).
+    uint64_t frameNumber() const { return frame_; }
 
     // Renders the frame now (what the Render phase does); benchmarks and tools use it.
     void RenderFrame();
 
 private:
     void TryStartBackend();
+    void TraceStartup();
     LightingState CurrentLighting() const;
     void SortItems(const RenderView& view, std::vector<DrawItem>& items);
+    void CompactRemoved();
 
     std::unique_ptr<RenderBackend> backend_;
+    GraphicsSurface* surface_ = nullptr;
     bool backendTried_ = false;
+    // Registration costs O(1) both ways: a renderer knows its slot, and removal moves the last
+    // entry into it. During a frame a removed slot is only nulled and closed afterwards, so
+    // hooks may enable or disable renderers without the frame copying its lists.
     std::vector<Renderer*> renderers_;
+    std::vector<Renderer*> preRenderers_;  // those with a PreRender step
+    bool iterating_ = false;
+    bool removedWhileIterating_ = false;
+    uint64_t frame_ = 0;
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
     struct Provider {
@@ -107,6 +122,26 @@ private:
     FrameStats stats_;
     std::vector<const Renderer*> drawOrder_;
     std::vector<DrawItem> items_;  // reused between cameras and frames
+    struct SortKey {
+        bool sorted;
+        int queue;
+        int order;
+        uintptr_t material;
+        float depth;
+        uint64_t id;
+        int part;
+        uint32_t index;
+    };
+    std::vector<SortKey> keys_;
+    std::vector<DrawItem> sorted_;
+    std::vector<const UIDrawList*> uiLists_;
+    // RHYTHMORA_STARTUP_TRACE=1: when the first frame with anything on it and the first frame
+    // of the 3D scene were presented, from the process's start (logged once each).
+    struct StartupTrace {
+        bool on = false;
+        bool contentSeen = false, sceneSeen = false;
+        double renderMs = 0.0;
+    } trace_;
 };
 
 }  // namespace Engine

@@ -14,8 +14,11 @@ void Renderer::OnEnable() {
     if (App::Exists()) App::Current().GetSystem<RenderSystem>().AddRenderer(this);
 }
 
+bool Renderer::isVisible() const {
+    return system_ && drawnFrame_ != 0 && drawnFrame_ == system_->frameNumber();
+}
+
 void Renderer::OnDisable() {
-    visible_ = false;
     if (registered_ && App::Exists())
         if (auto* rs = App::Current().FindSystem<RenderSystem>()) rs->RemoveRenderer(this);
 }

@@ -10,6 +10,8 @@
 
 namespace Engine {
 
+class RenderSystem;
+
 // Base of everything the cameras draw. Enabled renderers on active objects are known to the
 // RenderSystem, which asks each for its draw items once per camera.
 class Renderer : public Component {
@@ -36,13 +38,14 @@ public:
 
     int sortingOrder = 0;
     // Drawn by a camera in the last rendered frame.
-    bool isVisible() const { return visible_; }
+    bool isVisible() const;
 
     // World-space bounds of what is drawn.
     virtual Bounds bounds() const = 0;
     // Adds what this renderer draws for one camera.
     virtual void Collect(const RenderView& view, std::vector<DrawItem>& out) = 0;
-    // Once per rendered frame, before any camera draws (trails follow their object here).
+    // Once per rendered frame, before any camera draws (trails follow their object here). Only
+    // renderers that set wantsPreRender_ in their constructor are called.
     virtual void PreRender() {}
     // Renderers whose items have no mesh build world-space vertices for a camera here.
     virtual void BuildGeometry(const RenderView& /*view*/, const DrawItem& /*item*/,
@@ -54,12 +57,17 @@ public:
 protected:
     Material* drawMaterial() const { return material_ ? material_.get() : DefaultMaterial().get(); }
     std::shared_ptr<Material> material_;
+    bool wantsPreRender_ = false;
 
 private:
     friend class RenderSystem;
     bool instanced_ = false;
     bool registered_ = false;
-    bool visible_ = false;
+    // Where the render system keeps it (its lists remove by swapping with the last entry).
+    RenderSystem* system_ = nullptr;
+    size_t index_ = 0;
+    size_t preRenderIndex_ = 0;
+    uint64_t drawnFrame_ = 0;  // the render system's frame number when last drawn
 };
 
 }  // namespace Engine

@@ -7,6 +7,7 @@
 namespace Engine {
 
 TrailRenderer::TrailRenderer() {
+    wantsPreRender_ = true;
     auto m = std::make_shared<Material>(Shader::Particles());
     m->name = "Default-Trail";
     setSharedMaterial(std::move(m));

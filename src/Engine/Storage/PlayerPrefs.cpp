@@ -677,6 +677,17 @@ int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
     return Get<int>(key, defaultValue);
 }
 
+void PlayerPrefs::GetInts(std::span<const std::string> keys, std::span<int> out, int defaultValue) {
+    Store& s = S();
+    std::lock_guard lock(s.mutex);
+    EnsureOpen(s);
+    for (size_t i = 0; i < keys.size() && i < out.size(); ++i) {
+        auto it = s.cache.find(keys[i]);
+        const int* v = it == s.cache.end() ? nullptr : std::get_if<int>(&it->second);
+        out[i] = v ? *v : defaultValue;
+    }
+}
+
 float PlayerPrefs::GetFloat(const std::string& key, float defaultValue) {
     return Get<float>(key, defaultValue);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <span>
 #include <string>
 
 namespace Engine {
@@ -17,6 +18,9 @@ namespace Engine {
 class PlayerPrefs {
 public:
     static int GetInt(const std::string& key, int defaultValue = 0);
+    // Several ints in one visit to the store: one lock for all of them (records that read a few
+    // stored values each, a thousand records at a time).
+    static void GetInts(std::span<const std::string> keys, std::span<int> out, int defaultValue = 0);
     static float GetFloat(const std::string& key, float defaultValue = 0.0f);
     static std::string GetString(const std::string& key, const std::string& defaultValue = "");
     static void SetInt(const std::string& key, int value);

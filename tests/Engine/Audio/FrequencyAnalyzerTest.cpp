@@ -49,6 +49,32 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowTest,
                                            WindowCase{FFTWindow::BlackmanHarris, "blackman_harris"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+TEST(FrequencyAnalyzerTest, OneAnalyserServesEverySizeAndWindowInTurn) {
+    // An analyser keeps buffers and tables from its last call: changing size or window between
+    // calls must give what a fresh analyser gives, and the tables are the window's own values.
+    FrequencyAnalyzer fa;
+    for (int bins : {512, 64, 8192, 512})
+        for (FFTWindow w : {FFTWindow::Blackman, FFTWindow::Hanning, FFTWindow::Blackman}) {
+            std::vector<float> x(2 * bins);
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] =
+                    static_cast<float>(0.5 * std::sin(2 * M_PI * (bins / 8) * double(i) / double(x.size())));
+            std::vector<float> a(bins), b(bins);
+            ASSERT_TRUE(fa.Analyze(x, a, w));
+            FrequencyAnalyzer fresh;
+            ASSERT_TRUE(fresh.Analyze(x, b, w));
+            EXPECT_EQ(a, b) << bins << " bins";
+            EXPECT_EQ(ArgMax(a), bins / 8);
+            const auto& t = FrequencyAnalyzer::Table(w, 2 * bins);
+            EXPECT_EQ(&t, &FrequencyAnalyzer::Table(w, 2 * bins)) << "made once";
+            double sum = 0;
+            for (int i = 0; i < 2 * bins; ++i) sum += FrequencyAnalyzer::Window(w, i, 2 * bins);
+            EXPECT_NEAR(t.sum, sum, 1e-9 * sum);
+            EXPECT_FLOAT_EQ(t.w[bins / 3],
+                            static_cast<float>(FrequencyAnalyzer::Window(w, bins / 3, 2 * bins)));
+        }
+}
+
 TEST(FrequencyAnalyzerTest, BlackmanKeepsLeakageFarBelowRectangular) {
     // Between bins the rectangular window leaks widely; Blackman keeps far bins near zero.
     const int n = 1024;
@@ -114,6 +140,21 @@ TEST_F(SourceSpectrumTest, FollowsVolumeAndFallsSilentAfterStop) {
     Step(3);  // 2205 frames of silence: more than the 1024 analysed
     s->GetSpectrumData(full, 0, FFTWindow::Blackman);
     EXPECT_EQ(*std::max_element(full.begin(), full.end()), 0.0f);
+}
+
+TEST_F(SourceSpectrumTest, ReadersInOneFrameShareOneSpectrumAndTheNextFrameSeesNewSound) {
+    auto* s = PlayTone(44100, 1000.0, 0.5);
+    Step(10);
+    std::vector<float> a(512), b(512), other(512), c(512);
+    s->GetSpectrumData(a, 0, FFTWindow::Blackman);
+    s->GetSpectrumData(other, 1, FFTWindow::Blackman);  // another channel between the two readers
+    s->GetSpectrumData(b, 0, FFTWindow::Blackman);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(ArgMax(other), ArgMax(a));
+    s->setVolume(0.0f);
+    Step(3);  // more than the 1,024 samples analysed, at volume 0
+    s->GetSpectrumData(c, 0, FFTWindow::Blackman);
+    EXPECT_LT(*std::max_element(c.begin(), c.end()), a[ArgMax(a)] * 1e-3) << "a new frame, a new spectrum";
 }
 
 TEST_F(SourceSpectrumTest, RefusesBadSizesAndChannels) {

@@ -128,6 +128,29 @@ TEST_F(LifecycleTest, DisabledComponentSkipsUpdateButKeepsObjectActive) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"a.OnEnable"}));
 }
 
+TEST_F(LifecycleTest, ComponentsLeftDisabledComeBackToTheFrameOnceEachWhenEnabled) {
+    // Disabled components leave the frame's lists after a while; enabled again, each must run
+    // once a frame, whether it was disabled long enough to leave or toggled within one frame.
+    std::vector<Probe*> probes;
+    for (int i = 0; i < 100; ++i)
+        probes.push_back(SceneObject::Create("o")->AddComponent<Probe>(std::to_string(i)));
+    Step();
+    for (Probe* p : probes) p->setEnabled(false);
+    Step(3);
+    probes[7]->setEnabled(true);
+    probes[8]->gameObject()->SetActive(false);
+    probes[8]->setEnabled(true);
+    probes[8]->gameObject()->SetActive(true);
+    probes[9]->setEnabled(true);
+    probes[9]->setEnabled(false);
+    probes[9]->setEnabled(true);
+    g_log.clear();
+    Step(2);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"7.Update", "8.Update", "9.Update", "7.LateUpdate",
+                                               "8.LateUpdate", "9.LateUpdate", "7.Update", "8.Update",
+                                               "9.Update", "7.LateUpdate", "8.LateUpdate", "9.LateUpdate"}));
+}
+
 TEST_F(LifecycleTest, ErrorInUpdateEndsThatStepOnly) {
     rhtest::LogCapture cap;
     auto* a = SceneObject::Create("a")->AddComponent<Probe>("a");

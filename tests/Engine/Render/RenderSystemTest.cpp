@@ -2,6 +2,7 @@
 // of the interface and screenshots when there is no window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Engine/Core/SceneManager.h"
@@ -89,6 +90,48 @@ TEST_F(RenderSystemTest, CullsWhatTheCameraCannotSee) {
     Step();
     EXPECT_EQ(DrawnNames(), (Names{"inFront", "edge"}));
     EXPECT_EQ(rs().lastFrameStats().culled, 3);
+}
+
+TEST_F(RenderSystemTest, RenderersComingAndGoingInAnyOrderAreEachDrawnOnce) {
+    // Registration swaps the last renderer into a freed slot; removals made while a frame is
+    // drawn wait for its end. Neither may lose, repeat or keep a renderer.
+    std::vector<MeshRenderer*> boxes;
+    for (int i = 0; i < 12; ++i)
+        boxes.push_back(Box(("b" + std::to_string(i)).c_str(), {0, 0, float(i)}, nullptr));
+    Step();
+    EXPECT_EQ(DrawnNames().size(), 12u);
+    boxes[0]->setEnabled(false);
+    boxes[5]->gameObject()->SetActive(false);
+    Destroy(boxes[11]->gameObject());
+    boxes[3]->setEnabled(false);
+    boxes[3]->setEnabled(true);
+    Step();
+    Step();
+    Names drawn = DrawnNames();
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (Names{"b1", "b10", "b2", "b3", "b4", "b6", "b7", "b8", "b9"}));
+    EXPECT_FALSE(boxes[0]->isVisible());
+    EXPECT_TRUE(boxes[1]->isVisible());
+    boxes[0]->setEnabled(true);
+    boxes[5]->gameObject()->SetActive(true);
+    Step();
+    EXPECT_EQ(DrawnNames().size(), 11u);
+    EXPECT_EQ(rs().renderers().size(), 11u);
+}
+
+TEST_F(RenderSystemTest, AMeshFilterAddedOrRemovedAfterTheRendererIsSeen) {
+    auto* o = SceneObject::Create("late");
+    auto* r = o->AddComponent<MeshRenderer>();
+    Step();
+    EXPECT_TRUE(DrawnNames().empty());
+    auto* f = o->AddComponent<MeshFilter>(Mesh::Box());
+    Step();
+    EXPECT_EQ(DrawnNames(), (Names{"late"}));
+    Destroy(f);
+    Step();
+    Step();
+    EXPECT_TRUE(DrawnNames().empty());
+    EXPECT_FALSE(r->isVisible());
 }
 
 TEST_F(RenderSystemTest, HiddenDisabledAndDestroyedRenderersAreNotDrawn) {

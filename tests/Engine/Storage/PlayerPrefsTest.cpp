@@ -122,6 +122,14 @@ TEST_F(PlayerPrefsTest, DefaultsForMissingKeysAndOtherTypes) {
     Reopen();
     EXPECT_EQ(PlayerPrefs::GetInt("n", -1), -1);
     EXPECT_EQ(PlayerPrefs::GetString("n"), "five");
+
+    // Read together, each key answers as it would alone.
+    PlayerPrefs::SetInt("a", 7);
+    PlayerPrefs::SetFloat("f", 1.0f);
+    const std::string keys[4] = {"a", "missing", "n", "f"};
+    int out[4] = {9, 9, 9, 9};
+    PlayerPrefs::GetInts(keys, out, -3);
+    EXPECT_EQ(std::vector<int>(out, out + 4), (std::vector<int>{7, -3, -3, -3}));
 }
 
 TEST_F(PlayerPrefsTest, OneRowPerKeyWithItsType) {

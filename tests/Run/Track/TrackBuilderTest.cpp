@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Engine/Render/Shader.h"
+#include "Engine/UI/Canvas.h"
 #include "Run/EffectManager.h"
 #include "TrackTestSupport.h"
 
@@ -485,4 +486,53 @@ TEST_F(TrackBuilderTest, AutoPlayedRunPlacesAheadAndLandsOnEveryTile) {
     EXPECT_LT(distinct.size(), 20u) << "tiles behind the ball were reused";
     // Each landing fell on its note's time: the ball is at the last tile's z.
     EXPECT_NEAR(landedZ, Z(gm->track.normalBlocks.back().get()), 0.2f);
+}
+
+TEST_F(TrackBuilderTest, DecoysAndColourTilesFarBehindTheCameraAreRetired) {
+    std::vector<std::string> notes;
+    for (int i = 0; i < 120; ++i) notes.push_back(Note(1500 + 250 * i));
+    StartRun(notes);
+    ASSERT_TRUE(gm->mainCamera) << "the run's camera decides what can still be seen";
+    gm->isAutoPlay = true;
+    gm->IsPlay = true;
+    gm->JumpNext();
+    for (int frame = 0; frame < 60 * 40 && gm->jumpIndex < 123; ++frame) Step(1);
+    ASSERT_EQ(gm->jumpIndex, 123);
+    const float cameraZ = gm->mainCamera->transform()->position().z;
+    int retired = 0, standing = 0;
+    for (auto* list : {&gm->track.fakeBlockList, &gm->track.longBlockList})
+        for (const auto& b : *list) {
+            ASSERT_TRUE(b) << "retired tiles stay until the track is cleared";
+            const float z = b->transform()->position().z;
+            if (z < cameraZ - GameManager::retireBehindCamera - 0.5f) {
+                EXPECT_FALSE(b->gameObject()->activeSelf()) << "tile at z " << z;
+                ++retired;
+            } else if (z >= cameraZ) {
+                EXPECT_TRUE(b->gameObject()->activeSelf()) << "tile at z " << z << " can be seen";
+                ++standing;
+            }
+        }
+    EXPECT_GT(retired, 100);
+    EXPECT_GT(standing, 0);
+    gm->ClearNote();
+    Step(1);
+    EXPECT_TRUE(gm->track.fakeBlockList.empty());
+}
+
+TEST_F(TrackBuilderTest, TheCameraKeepsItsPaceFarDownTheTrack) {
+    StartRun({Note(1000, "1")});
+    ASSERT_TRUE(gm->bgCamera);
+    gm->isCanRoll = true;
+    Vector3 start = gm->bgCamera->localPosition();
+    start.z = 16000.0f;  // a long endless run in: float steps of a tenth of a unit round here
+    gm->bgCamera->setLocalPosition(start);
+    double expected = start.z;
+    for (int i = 0; i < 600; ++i) {
+        Step(1);
+        expected += static_cast<double>(gm->hud.gameCanvas && gm->hud.gameCanvas->enabled()
+                                            ? gm->track.GameSpeed * gm->songSpeed
+                                            : 6.0f) *
+                    gm->PlayDeltaTime();
+    }
+    EXPECT_NEAR(gm->bgCamera->localPosition().z, expected, 0.01);
 }

@@ -102,6 +102,43 @@ std::string ContentBuilder::VersionJson(const std::string& version, const std::s
            ",\"dailysongmd5\":" + ChartWriter::Quote(dailyMd5) + ",\"update\":\"false\"}\n";
 }
 
+bool ContentBuilder::RenderOne(const Options& opt, const std::string& which, bool& rendered,
+                               std::string& error) {
+    rendered = false;
+    if (opt.cacheDir.empty()) {
+        error = "a cache folder is needed to keep what is rendered";
+        return false;
+    }
+    ContentSource src;
+    if (!ContentSource::Load(opt.sourceDir, src, error)) return false;
+    const SongEntry* entry = nullptr;
+    SongEntry menu;
+    if (which == SoundEffects::kMainBgm) {
+        menu = MenuEntry(src.menuMusic);
+        entry = &menu;
+    } else {
+        for (const auto& s : src.songs)
+            if (std::to_string(s.id) == which) entry = &s;
+    }
+    if (!entry) {
+        error = "no song \"" + which + "\" in " + opt.sourceDir + "/songs.json";
+        return false;
+    }
+    // A player's own song has nothing to render.
+    if (entry->imported) return true;
+    SongProducer::Options po;
+    po.sourceDir = opt.sourceDir;
+    po.cacheDir = opt.cacheDir;
+    po.salt = opt.salt;
+    ProducedSong made;
+    if (!SongProducer::Produce(*entry, po, made, error)) {
+        error = "song \"" + entry->title + "\": " + error;
+        return false;
+    }
+    rendered = !made.fromCache;
+    return true;
+}
+
 bool ContentBuilder::Build(const Options& opt, Result& result, std::string& error) {
     const auto t0 = std::chrono::steady_clock::now();
     result = Result();
@@ -136,8 +173,8 @@ bool ContentBuilder::Build(const Options& opt, Result& result, std::string& erro
             if (!SongProducer::Produce(work[i], po, made[i], errors[i])) continue;
             std::lock_guard<std::mutex> g(logLock);
             char b[200];
-            std::snprintf(b, sizeof b, "  %-22s %6.1f BPM  %3zu notes  %s", work[i].title.c_str(),
-                          made[i].bpm, made[i].chart.Tiles().size(),
+            std::snprintf(b, sizeof b, "  %-22s %6.1f BPM  %3zu notes  %3d buried  %s", work[i].title.c_str(),
+                          made[i].bpm, made[i].chart.Tiles().size(), made[i].buried,
                           made[i].fromCache ? "(cached)" : "(rendered)");
             log(b);
         }

@@ -47,6 +47,11 @@ public:
     };
 
     static bool Build(const Options& options, Result& result, std::string& error);
+    // Makes one song's music into the cache, if it is not there yet, so that a build system can
+    // run the songs as steps of their own: a song id, or "mainBGM" for the menu music.
+    // `rendered` says whether it had to be rendered.
+    static bool RenderOne(const Options& options, const std::string& which, bool& rendered,
+                          std::string& error);
 
     // The level records of a song: "normal" (LevelID 1000 + id) then "hard" (2000 + id); the
     // daily list's own record uses 3000 + id. SongUrl is empty for songs that ship.

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "build/TaskTable.h"
+#include "synth/Arranger.h"
+#include "synth/MusicTheory.h"
 
 namespace ContentTools {
 namespace {
@@ -67,8 +69,21 @@ bool ParseSong(const json& o, SongEntry& s, std::string& error) {
         uint64_t seed = 0;
         if (!Get(o, "seed", seed, true, error) || !Get(o, "bpm", s.recipe.bpm, true, error) ||
             !Get(o, "length", s.recipe.lengthSeconds, true, error) ||
-            !Get(o, "key", s.recipe.key, false, error))
+            !Get(o, "key", s.recipe.key, false, error) || !Get(o, "mode", s.recipe.mode, false, error) ||
+            !Get(o, "form", s.recipe.form, false, error))
             return false;
+        if (s.recipe.key < -1 || s.recipe.key > 11) {
+            error = "key must be within 0 .. 11";
+            return false;
+        }
+        if (s.recipe.mode < -1 || s.recipe.mode >= MusicTheory::kModes) {
+            error = "mode must be within 0 .. 5";
+            return false;
+        }
+        if (s.recipe.form < -1 || s.recipe.form >= Arranger::kForms) {
+            error = "form must be within 0 .. 3";
+            return false;
+        }
         s.recipe.seed = seed;
         s.recipe.title = s.title;
         s.recipe.artist = s.artist;

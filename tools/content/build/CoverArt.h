@@ -6,8 +6,9 @@
 
 namespace ContentTools {
 
-// A song's cover: generated art in the style's colours (a gradient sky, a disc or rings, an
-// equaliser skyline), different for every seed, as PNG bytes.
+// A song's cover: generated art over a gradient sky in the style's colours, with the style's own
+// motif (a moon over water, a sun over a grid floor, a record, rays, bolts, a mirror ball, a
+// cassette on bricks, a pixel sprite, slanted squares), different for every seed, as PNG bytes.
 class CoverArt {
 public:
     static constexpr int kSize = 256;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "analysis/AttackEnvelope.h"
 #include "build/CoverArt.h"
 #include "build/OutputFolder.h"
 #include "charts/ChartGenerator.h"
@@ -96,7 +97,10 @@ bool SongProducer::Produce(const SongEntry& song, const Options& opt, ProducedSo
             return false;
         }
         out.bpm = analysis.bpm;
-        out.chart = ChartGenerator::Generate(analysis.ToChartSource(), song.difficulty);
+        ChartSource cs = analysis.ToChartSource();
+        const AttackEnvelope attacks = AttackEnvelope::Of(audio);
+        cs.audible = [&](double ms) { return attacks.StrengthAt(ms) >= AttackEnvelope::kAudible; };
+        out.chart = ChartGenerator::Generate(cs, song.difficulty);
         double start = analysis.full.empty() ? audio.seconds() * 0.25 : analysis.full.front().fromMs / 1000.0;
         if (!Encode(PreviewClip(audio, start), opt.previewKbps, song, out.preview, error)) return false;
         out.cover = CoverArt::Png(Style::Chill, Rng::Hash(song.title.c_str()));
@@ -105,13 +109,12 @@ bool SongProducer::Produce(const SongEntry& song, const Options& opt, ProducedSo
 
     const Score score = Arranger::Compose(song.recipe);
     out.bpm = score.bpm;
-    out.chart = ChartGenerator::Generate(ScoreEvents::FromScore(score), song.difficulty);
     out.cover = CoverArt::Png(song.recipe.style, song.recipe.seed);
     out.musicSeconds = score.LengthSeconds() + SongRenderer::kTailSeconds;
     if (!stem.empty() && ReadFile(stem + ".mp3", out.music) && ReadFile(stem + "-preview.mp3", out.preview) &&
         !out.music.empty() && !out.preview.empty()) {
         out.fromCache = true;
-        return true;
+        return MakeChart(song, score, out, error);
     }
     StereoBuffer audio = SongRenderer::Render(score, song.recipe.style, song.recipe.seed, !song.recipe.loop);
     if (song.recipe.loop) {
@@ -143,6 +146,24 @@ bool SongProducer::Produce(const SongEntry& song, const Options& opt, ProducedSo
         std::string ignored;
         cache.Write(std::to_string(song.id) + "-" + key + ".mp3", out.music, ignored);
         cache.Write(std::to_string(song.id) + "-" + key + "-preview.mp3", out.preview, ignored);
+    }
+    return MakeChart(song, score, out, error);
+}
+
+bool SongProducer::MakeChart(const SongEntry& song, const Score& score, ProducedSong& out,
+                             std::string& error) {
+    // The chart is made against the music as the player will hear it: the MP3, decoded.
+    StereoBuffer heard;
+    if (!Mp3Reader::Decode(out.music, heard, error)) return false;
+    const AttackEnvelope attacks = AttackEnvelope::Of(heard);
+    ChartSource cs = ScoreEvents::FromScore(score);
+    cs.audible = [&](double ms) { return attacks.StrengthAt(ms) >= AttackEnvelope::kAudible; };
+    out.chart = ChartGenerator::Generate(cs, song.difficulty);
+    for (const auto& e : cs.events)
+        if (e.timeMs >= 0 && attacks.StrengthAt(e.timeMs) < AttackEnvelope::kAudible) ++out.buried;
+    if (out.chart.Tiles().empty()) {
+        error = "no note of the score is heard in the mix";
+        return false;
     }
     return true;
 }

@@ -17,6 +17,7 @@ struct ProducedSong {
     double bpm = 0;
     double musicSeconds = 0;
     bool fromCache = false;
+    int buried = 0;  // moments of the score the mix does not let a player hear: never hops
 };
 
 // Makes one song: composes and renders it (or reads the player's file and its analysis), charts
@@ -33,7 +34,7 @@ public:
     };
     static constexpr double kPreviewSeconds = 30.0;
     // Bump when the sound of the synthesiser changes in a way the build's salt does not see.
-    static constexpr const char* kGeneratorVersion = "synth-2";
+    static constexpr const char* kGeneratorVersion = "synth-3";
 
     static bool Produce(const SongEntry& song, const Options& options, ProducedSong& out, std::string& error);
     static std::string CacheKey(const SongEntry& song, const std::string& salt);
@@ -42,6 +43,10 @@ public:
                                     double seconds = kPreviewSeconds);
     // Where the preview of a composed song starts: the first drop.
     static double PreviewStart(const Score& score);
+
+private:
+    // The chart of a composed song, on the moments its finished music lets a player hear.
+    static bool MakeChart(const SongEntry& song, const Score& score, ProducedSong& out, std::string& error);
 };
 
 }  // namespace ContentTools

@@ -101,10 +101,14 @@ double ChartGenerator::MinGapMs(double bpm, int difficulty) {
     return gap;
 }
 
-int ChartGenerator::MaxPerBar(int difficulty) {
-    // What composed charts of each difficulty hold in a full part.
+int ChartGenerator::MaxPerBar(int difficulty, double bpm) {
+    // What composed charts of each difficulty hold in a full part, in four beats and, at fast
+    // tempos, in time: a drum-and-bass drop is not six hops a bar.
     static const int kPerBar[] = {3, 4, 4, 5, 6};
-    return kPerBar[std::clamp(difficulty, kMinDifficulty, kMaxDifficulty) - 1];
+    static const double kPerSecond[] = {1.6, 2.0, 2.4, 2.8, 3.2};
+    const int d = std::clamp(difficulty, kMinDifficulty, kMaxDifficulty) - 1;
+    const double barSeconds = 4 * 60.0 / std::max(1.0, bpm);
+    return std::max(2, std::min(kPerBar[d], static_cast<int>(kPerSecond[d] * barSeconds)));
 }
 
 Chart ChartGenerator::Generate(const ChartSource& src, int difficulty) {
@@ -127,7 +131,9 @@ Chart ChartGenerator::Generate(const ChartSource& src, int difficulty) {
     });
     // A held lead note of a beat or more is a slider: while it is held nothing else is a hop,
     // so it goes first among moments of its rank.
-    auto held = [&](const Candidate& c) { return c.lead && !c.roll && c.lengthMs >= beatMs - 1e-6; };
+    auto held = [&](const Candidate& c) {
+        return c.lead && !c.roll && c.lengthMs >= src.sliderBeats * beatMs - 1e-6;
+    };
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         const int pa = candidates[a].priority + (held(candidates[a]) ? 2 : 0);
         const int pb = candidates[b].priority + (held(candidates[b]) ? 2 : 0);
@@ -149,19 +155,24 @@ Chart ChartGenerator::Generate(const ChartSource& src, int difficulty) {
         const Candidate& c = candidates[idx];
         const double t = c.timeMs;
         if (t < first - 1e-6 || t > src.endMs) continue;
+        if (src.audible && !src.audible(t)) continue;
         auto it = taken.lower_bound(t);
         if (it != taken.end() && *it - t < gap - 1e-6) continue;
         if (it != taken.begin() && t - *std::prev(it) < gap - 1e-6) continue;
         if (insideHold(t - gap, t + 1e-3)) continue;
         if (src.capDensity) {
             const auto lo = taken.lower_bound(t - 2 * beatMs), hi = taken.lower_bound(t + 2 * beatMs);
-            if (std::distance(lo, hi) >= MaxPerBar(difficulty)) continue;
+            if (std::distance(lo, hi) >= MaxPerBar(difficulty, src.bpm)) continue;
         }
         if (held(c)) {
             // The slider keeps its length clear, and a gap after it.
             auto next = taken.upper_bound(t);
-            // Something already chosen inside the note: it stays a plain hop.
-            if (next == taken.end() || *next >= t + c.lengthMs + gap - 1e-6) holds[t] = t + c.lengthMs;
+            // Something already chosen inside the note: it stays a plain hop. A capped chart
+            // holds sliders as sparse as a composed one: at most one in eight beats.
+            const bool clear = next == taken.end() || *next >= t + c.lengthMs + gap - 1e-6;
+            const bool spaced =
+                !src.capDensity || holds.lower_bound(t - 8 * beatMs) == holds.lower_bound(t + 8 * beatMs);
+            if (clear && spaced) holds[t] = t + c.lengthMs;
         }
         taken.insert(t);
         chosen.push_back(idx);

@@ -23,8 +23,8 @@ public:
     static constexpr int kStars = 3;
 
     static double MinGapMs(double bpm, int difficulty);
-    // Most hops in any four beats, for charts that cap their density.
-    static int MaxPerBar(int difficulty);
+    // Most hops in any four beats at a tempo, for charts that cap their density.
+    static int MaxPerBar(int difficulty, double bpm);
     static Chart Generate(const ChartSource& source, int difficulty);
 };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <vector>
 
 namespace ContentTools {
@@ -36,6 +37,12 @@ struct ChartSource {
     // A player's own song offers a hop on every sound; composed songs only on what carries the
     // music. This holds an analysed song to the density of a composed one of its difficulty.
     bool capDensity = false;
+    // How long a held tune note must sound to be a slider, in beats. An analysed song hears its
+    // tune through the other parts and its holds cut short; half a beat stands for a held note.
+    double sliderBeats = 1.0;
+    // When set: whether a moment is heard as an attack in the finished mix. Moments it refuses
+    // are never hops, so no tile asks the player to land on a sound the mix buries.
+    std::function<bool(double timeMs)> audible;
 
     double BeatMs() const { return 60000.0 / bpm; }
 };

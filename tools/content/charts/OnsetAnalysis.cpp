@@ -71,6 +71,7 @@ ChartSource OnsetAnalysis::ToChartSource() const {
     src.calm = calm;
     src.drops = full;
     src.capDensity = true;
+    src.sliderBeats = 0.5;
     const double period = 60000.0 / bpm;
     std::vector<double> strengths, lows;
     std::vector<double> pitches;
@@ -107,8 +108,10 @@ ChartSource OnsetAnalysis::ToChartSource() const {
         if (o.pitch > 0) {
             h.kind = HopKind::Lead;
             h.pitch = o.pitch;
-            // A held note is a slider when it is held for a beat or more.
+            // A held note is a slider when it is held for a beat or more; as in a composed chart,
+            // a held tune note goes before the drums under it.
             h.lengthMs = o.holdMs;
+            if (o.holdMs >= src.sliderBeats * period) h.priority += 3;
         } else {
             h.kind = kick ? HopKind::Kick : HopKind::Onset;
         }

@@ -35,7 +35,7 @@ ChartSource ScoreEvents::FromScore(const Score& score) {
         if (j - i + 1 >= 4) {
             HopEvent r;
             r.kind = HopKind::Roll;
-            r.timeMs = BeatToMs(snares[i]->beat, score.bpm);
+            r.timeMs = BeatToMs(snares[i]->beat + snares[i]->nudgeBeats, score.bpm);
             r.priority = 9;
             r.rollIntervalMs = BeatToMs(step, score.bpm);
             r.rollLengthMs = BeatToMs(snares[j]->beat - snares[i]->beat + step, score.bpm);
@@ -54,7 +54,8 @@ ChartSource ScoreEvents::FromScore(const Score& score) {
         const bool rolled = isSnare && snareIndex < inRoll.size() && inRoll[snareIndex];
         if (isSnare) ++snareIndex;
         HopEvent h;
-        h.timeMs = BeatToMs(e.beat, score.bpm);
+        // Where the note is heard: a swung note comes late of its grid place.
+        h.timeMs = BeatToMs(e.beat + e.nudgeBeats, score.bpm);
         switch (e.instrument) {
             case Instrument::Kick:
                 h.kind = HopKind::Kick;

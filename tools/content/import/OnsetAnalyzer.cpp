@@ -266,9 +266,10 @@ bool OnsetAnalyzer::Finish(OnsetAnalysis& out, std::string& error) {
         for (double h : heard) near += std::fabs(h - med) < 0.5;
         if (near < heard.size() * 3 / 4) continue;
         o.pitch = static_cast<int>(std::lround(med));
-        // Held while the same pitch goes on (a few hops of doubt allowed).
+        // Held while the same pitch goes on (the drums under it may throw the tracker off for
+        // up to 35 ms).
         size_t k = a, doubt = 0;
-        for (; k < m.pitchTrack.size() && doubt <= 3; ++k) {
+        for (; k < m.pitchTrack.size() && doubt <= 6; ++k) {
             if (std::fabs(m.pitchTrack[k].first - med) < 0.7f)
                 doubt = 0;
             else
@@ -299,12 +300,18 @@ bool OnsetAnalyzer::Finish(OnsetAnalysis& out, std::string& error) {
         barDb.push_back(10.0 * std::log10(s / std::max<size_t>(1, b - a) + 1e-20));
     }
     const double mid = Median(barDb);
+    // Full: as loud as the loudest fifth of the bars and clearly above the quiet ones. (Against
+    // the middle alone a song that is mostly chorus, mastered flat, had no full part at all.)
+    std::vector<double> sorted = barDb;
+    std::sort(sorted.begin(), sorted.end());
+    const double loud = sorted.empty() ? 0 : sorted[sorted.size() * 4 / 5];
+    const double quiet = sorted.empty() ? 0 : sorted[sorted.size() / 5];
     for (size_t i = 0; i < barDb.size(); ++i) {
         const Span sp{out.firstBeatMs + i * barMs, out.firstBeatMs + (i + 1) * barMs};
         std::vector<Span>* target = nullptr;
         if (barDb[i] < mid - 6.0)
             target = &out.calm;
-        else if (barDb[i] > mid + 1.5)
+        else if (barDb[i] >= loud - 1.0 && barDb[i] >= quiet + 3.0)
             target = &out.full;
         if (!target) continue;
         auto& list = *target;

@@ -282,6 +282,28 @@ bool TempoEstimator::Estimate(const std::vector<Onset>& input, double durationMs
     // 4. The phase: where strong and low onsets gather on the beats; then least squares over the
     // onsets on the beats for the final period and phase.
     double t0 = BestPhase(on, wb, period);
+    // Off-beat hats, shakers and bass notes can outweigh the beat in a sparse groove; the
+    // backbeat decides between the phase and its twin half a beat away: the loudest quarter of
+    // the hits that have little low band (snares and claps) fall on beats.
+    {
+        std::vector<double> loudSorted = w, lowSorted = wl;
+        const size_t q3 = loudSorted.size() * 3 / 4, q2 = lowSorted.size() / 2;
+        if (!loudSorted.empty()) {
+            std::nth_element(loudSorted.begin(), loudSorted.begin() + static_cast<long>(q3),
+                             loudSorted.end());
+            std::nth_element(lowSorted.begin(), lowSorted.begin() + static_cast<long>(q2), lowSorted.end());
+            std::vector<double> snares(on.size(), 0.0);
+            for (size_t i = 0; i < on.size(); ++i)
+                if (w[i] >= loudSorted[q3] && wl[i] <= lowSorted[q2]) snares[i] = w[i];
+            const double twin = std::fmod(t0 + period / 2, period);
+            // Unless the kicks clearly say otherwise: four on the floor under off-beat open hats.
+            const bool backbeat =
+                OnGrid(on, snares, period, twin, 12.0) > 1.5 * OnGrid(on, snares, period, t0, 12.0);
+            const bool kicksAgree =
+                OnGrid(on, wl, period, twin, 12.0) >= 0.75 * OnGrid(on, wl, period, t0, 12.0);
+            if (backbeat && kicksAgree) t0 = twin;
+        }
+    }
     for (int iter = 0; iter < 4; ++iter) {
         double sw = 0, sk = 0, st = 0, skk = 0, skt = 0;
         const double tol = std::min(period / 8, 45.0);

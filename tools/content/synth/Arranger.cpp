@@ -56,6 +56,14 @@ public:
         PlanGroove();
         for (size_t i = 0; i < score_.sections.size(); ++i) ComposeSection(i);
         if (!recipe_.loop) Ending();
+        if (prof_.swingAll) {
+            // The groove swings as a whole: every part's notes on the off sixteenths come late.
+            for (auto& e : score_.events) {
+                const double steps = e.beat / kStep;
+                const long long k = std::llround(steps);
+                if (std::fabs(steps - k) < 1e-9 && (k % 2) != 0) e.nudgeBeats = prof_.swing * kStep;
+            }
+        }
         std::stable_sort(score_.events.begin(), score_.events.end(),
                          [](const NoteEvent& a, const NoteEvent& b) { return a.beat < b.beat; });
         return score_;
@@ -71,6 +79,10 @@ private:
         double pMinor = 0.75;
         if (prof_.style == Style::SynthPop) pMinor = 0.45;
         if (prof_.style == Style::Chill) pMinor = 0.5;
+        if (prof_.style == Style::Funk) pMinor = 0.4;
+        if (prof_.style == Style::Chiptune) pMinor = 0.3;
+        if (prof_.style == Style::HipHop) pMinor = 0.7;
+        if (prof_.style == Style::Garage) pMinor = 0.6;
         score_.minor = r.Chance(pMinor);
         score_.mode = score_.minor ? MusicTheory::kMinor : MusicTheory::kMajor;
         // A third of the songs take a mode instead: dorian or phrygian for the dark ones,
@@ -82,7 +94,10 @@ private:
             score_.mode = score_.minor ? (r.Chance(0.7) ? MusicTheory::kDorian : MusicTheory::kPhrygian)
                                        : (r.Chance(0.6) ? MusicTheory::kMixolydian : MusicTheory::kLydian);
         }
-        seventh_ = prof_.style == Style::Chill || (prof_.style == Style::House && r.Chance(0.5));
+        seventh_ =
+            prof_.style == Style::Chill || prof_.style == Style::HipHop ||
+            ((prof_.style == Style::House || prof_.style == Style::Funk || prof_.style == Style::Garage) &&
+             r.Chance(0.6));
         // Lead tonic in the style's register.
         leadTonic_ = score_.key + 60;
         while (leadTonic_ < prof_.leadLow + 3) leadTonic_ += 12;
@@ -226,7 +241,8 @@ private:
         static const std::vector<std::vector<int>> kMajor = {{0, 4, 5, 3}, {5, 3, 0, 4}, {0, 5, 3, 4},
                                                              {3, 4, 2, 5}, {0, 3, 5, 4}, {3, 0, 4, 5}};
         static const std::vector<std::vector<int>> kChillMajor = {{1, 4, 0, 5}, {3, 2, 1, 0}, {0, 5, 1, 4}};
-        const auto& pool = score_.minor ? kMinor : (prof_.style == Style::Chill ? kChillMajor : kMajor);
+        const bool jazzy = prof_.style == Style::Chill || prof_.style == Style::HipHop;
+        const auto& pool = score_.minor ? kMinor : (jazzy ? kChillMajor : kMajor);
         progA_ = pool[r.Range(0, static_cast<int>(pool.size()) - 1)];
         do {
             progB_ = pool[r.Range(0, static_cast<int>(pool.size()) - 1)];
@@ -259,55 +275,120 @@ private:
 
     void PlanGroove() {
         Rng r = rng_.Fork(3);
-        auto pick = [&](std::vector<std::string> v) { return v[r.Range(0, static_cast<int>(v.size()) - 1)]; };
+        // Two different picks of a pool: the first drop's pattern and the one later drops vary to.
+        auto pick2 = [&](const std::vector<std::string>& v, std::string& a, std::string& b) {
+            const int n = static_cast<int>(v.size());
+            const int i = r.Range(0, n - 1);
+            a = v[static_cast<size_t>(i)];
+            b = n > 1 ? v[static_cast<size_t>((i + r.Range(1, n - 1)) % n)] : a;
+        };
+        auto pick = [&](const std::vector<std::string>& v) {
+            return v[static_cast<size_t>(r.Range(0, static_cast<int>(v.size()) - 1))];
+        };
+        clap_ = "....x.......x...";
+        ohat_ = shaker_ = perc_ = percB_ = "";
         switch (prof_.style) {
             case Style::House:
-                kick_ = "x...x...x...x...";
-                clap_ = "....x.......x...";
-                chat_ = pick({"gg.ggg.ggg.ggg.g", "g.g.g.g.g.g.g.gg", "ggogggogggogggog"});
-                ohat_ = "..o...o...o...o.";
-                shaker_ = pick({"..g...g...g...g.", "g.gg.g.gg.gg.g.g"});
-                bass_ = pick({"..R...R...R...R.", "..R...R..RR...O.", "..R..R....R..R.O"});
-                stab_ = pick({"...x..x...x..x..", "..x..x....x..x..", "x..x..x...x..x.."});
+                pick2({"x...x...x...x...", "x...x...x...x..x", "x...x...x..xx..."}, kick_, kickB_);
+                pick2({"gg.ggg.ggg.ggg.g", "g.g.g.g.g.g.g.gg", "ggogggogggogggog", "..g...g...g...g.",
+                       "g.gog.gog.gog.go"},
+                      chat_, chatB_);
+                ohat_ = pick({"..o...o...o...o.", "..o...o...o..oo.", ""});
+                shaker_ = pick({"..g...g...g...g.", "g.gg.g.gg.gg.g.g", "", ""});
+                pick2({"", "...x......x.....", "......x.......x.", "x..x..x..x..x..."}, perc_, percB_);
+                bass_ =
+                    pick({"..R...R...R...R.", "..R...R..RR...O.", "..R..R....R..R.O", "R..R..R.R..R..O."});
+                stab_ =
+                    pick({"...x..x...x..x..", "..x..x....x..x..", "x..x..x...x..x..", "x.x...x.x...x..."});
                 break;
             case Style::Trance:
-                kick_ = "x...x...x...x...";
-                clap_ = "....x.......x...";
-                chat_ = pick({"gogogogogogogogo", "ggogggogggogggog"});
-                ohat_ = "..o...o...o...o.";
-                shaker_ = "";
-                bass_ = pick({".RRR.RRR.RRR.RRR", ".RRO.RRO.RRO.RRO"});
-                stab_ = "..x...x...x...x.";
+                pick2({"x...x...x...x...", "x...x...x...x.x."}, kick_, kickB_);
+                pick2({"gogogogogogogogo", "ggogggogggogggog", "..o...o...o...o.", "g.o.g.o.g.o.g.og"}, chat_,
+                      chatB_);
+                ohat_ = pick({"..o...o...o...o.", "", "..o...o...o...oo"});
+                pick2({"", "............x.x.", "...x...x...x...x"}, perc_, percB_);
+                bass_ = pick({".RRR.RRR.RRR.RRR", ".RRO.RRO.RRO.RRO", "..RR..RR..RR..RO"});
+                stab_ = pick({"..x...x...x...x.", "x..x..x...x..x..", "..x.....x.x....."});
                 break;
             case Style::SynthPop:
-                kick_ = pick({"x.......x.......", "x.......x.x.....", "x......xx......."});
-                clap_ = "....x.......x...";
-                chat_ = pick({"x.o.x.o.x.o.x.o.", "xgogxgogxgogxgog"});
-                ohat_ = "..............o.";
-                shaker_ = "";
-                bass_ = pick({"R.R.R.R.R.R.R.O.", "R.RRR.RRR.RRR.RO"});
-                stab_ = pick({"x.....x.....x...", "x..x..x...x....."});
+                pick2({"x.......x.......", "x.......x.x.....", "x......xx.......", "x..x....x......."}, kick_,
+                      kickB_);
+                pick2({"x.o.x.o.x.o.x.o.", "xgogxgogxgogxgog", "x...x...x...x...", "x.x.x.x.x.x.x.xx"}, chat_,
+                      chatB_);
+                ohat_ = pick({"..............o.", "", "......o.......o."});
+                shaker_ = pick({"", "g.g.g.g.g.g.g.g."});
+                pick2({"", "..x.......x.....", "...x...x...x...x"}, perc_, percB_);
+                bass_ =
+                    pick({"R.R.R.R.R.R.R.O.", "R.RRR.RRR.RRR.RO", "R...R.R.R...R.O.", "RRO.RRO.RRO.RRO."});
+                stab_ = pick({"x.....x.....x...", "x..x..x...x.....", "..x...x...x...x."});
                 break;
             case Style::Chill:
-                kick_ = pick({"x......x..x.....", "x.........x.....", "x......x.x......"});
-                clap_ = "....x.......x...";
-                chat_ = pick({"xgogxgogxgogxgog", "x.o.xgo.x.o.xgog"});
-                ohat_ = "";
-                shaker_ = "..o...o...o...o.";
+                pick2({"x......x..x.....", "x.........x.....", "x......x.x......", "x..x......x..x.."}, kick_,
+                      kickB_);
+                pick2({"xgogxgogxgogxgog", "x.o.xgo.x.o.xgog", "x.x.x.x.x.x.x.x.", "..x...x...x...x."}, chat_,
+                      chatB_);
+                shaker_ = pick({"..o...o...o...o.", "g.g.g.g.g.g.g.g.", ""});
+                pick2({"", "......x.......x.", "...x......x....."}, perc_, percB_);
                 bass_ = "L";  // long roots with an approach note, composed per bar
-                stab_ = pick({"x......x..x.....", "x.....x.....x...", "...x..x....x...."});
+                stab_ =
+                    pick({"x......x..x.....", "x.....x.....x...", "...x..x....x....", "x...x...x...x..."});
                 break;
             case Style::DrumAndBass:
-                kick_ = pick({"x.........x.....", "x.........x..x..", "x.x.......x....."});
-                clap_ = "....x.......x...";
-                chat_ = pick({"x.o.x.o.x.o.x.o.", "xgoxxgoxxgoxxgox", "x.oxx.o.x.oxx.og"});
-                ohat_ = "";
-                shaker_ = "";
+                pick2({"x.........x.....", "x.........x..x..", "x.....x...x.....", "x.........xx...."}, kick_,
+                      kickB_);
+                pick2({"x.o.x.o.x.o.x.o.", "xgoxxgoxxgoxxgox", "x.oxx.o.x.oxx.og", "x.x.x.x.x.x.x.x."}, chat_,
+                      chatB_);
+                shaker_ = pick({"", "g.g.g.g.g.g.g.g."});
+                pick2({"", ".......x.......x", "..x.......x....."}, perc_, percB_);
                 bass_ = "D";  // reese: long notes, composed per bar
-                stab_ = "x...............";
+                stab_ = pick({"x...............", "x.....x.........", "......x.......x."});
+                break;
+            case Style::Funk:
+                // Disco's open hats on the off-beats over a straight four, the bass in octaves.
+                pick2({"x...x...x...x...", "x...x...x..xx...", "x...x..xx...x..."}, kick_, kickB_);
+                pick2({"x.x.x.x.x.x.x.x.", "xxoxxxoxxxoxxxox", "x.xxx.xxx.xxx.xx"}, chat_, chatB_);
+                ohat_ = pick({"..o...o...o...o.", "..o...o...o...oo"});
+                shaker_ = pick({"gggggggggggggggg", ""});
+                pick2({"..x..x....x..x..", "", "x..x..x..x......"}, perc_, percB_);
+                bass_ = pick({"R..OR.R..R.OR.F.", "R.OR.OR.R.OR.OR.", "R..R.OR.R..RO.F."});
+                stab_ = pick({"..x...x...x...x.", ".x.x...x.x.x...x", "x..x..x..x..x..."});
+                break;
+            case Style::HipHop:
+                // Boom bap: a lazy kick, a hard snare on two and four, everything swung.
+                pick2({"x......x..x.....", "x.........xx....", "x..x......x..x..", "x.......xx......"}, kick_,
+                      kickB_);
+                pick2({"x.x.x.x.x.x.x.x.", "x.xxx.xxx.xxx.xx", "x.o.x.o.x.o.x.o."}, chat_, chatB_);
+                ohat_ = pick({"", "..............o."});
+                pick2({"", ".......x.......x", "...x.......x...."}, perc_, percB_);
+                bass_ = "L";
+                stab_ = pick({"x.....x...x.....", "x......x......x.", "x...........x..."});
+                break;
+            case Style::Chiptune:
+                // The 8-bit console: a noise channel for drums, octave bass, arpeggiated chords.
+                pick2({"x.......x.x.....", "x...x...x...x...", "x.....x.x......."}, kick_, kickB_);
+                pick2({"x.x.x.x.x.x.x.x.", "xxxxxxxxxxxxxxxx", "x.xxx.xxx.xxx.xx"}, chat_, chatB_);
+                pick2({"", "..x...x...x...x."}, perc_, percB_);
+                bass_ = pick({"R.O.R.O.R.O.R.O.", "R.R.O.R.R.R.O.R.", "RROORROORROORROO"});
+                stab_ = pick({"x.x...x.x...x...", "x...x...x...x...", "x..x..x..x..x..."});
+                break;
+            case Style::Garage:
+                // Two-step: the kick skips the second and fourth beats, the shuffle is deep.
+                pick2({"x.........x.....", "x......x..x.....", "x.........x..x..", "x.....x...x....."}, kick_,
+                      kickB_);
+                pick2({"..x...x...x...x.", "x.xxx.xxx.xxx.xx", "..xx..x...xx..x."}, chat_, chatB_);
+                shaker_ = pick({"g.g.g.g.g.g.g.g.", ""});
+                pick2({"...x..x....x..x.", "", "......x.....x..x"}, perc_, percB_);
+                bass_ = pick({"R..R...R..R..O..", "R.....R...R.O...", "R..O..R...R..O.R"});
+                stab_ = pick({"...x..x....x....", "..x..x....x..x..", "x..x...x..x....."});
                 break;
         }
         kickPitch_ = r.Range(0, 2);
+        arpShape_ = r.Range(0, 2);
+        // Which drums carry the groove: the hats or a shaker, a clap or a snare on the backbeat.
+        hatVoice_ = r.Chance(0.3) ? Instrument::Shaker : Instrument::ClosedHat;
+        // Hip-hop comps on an electric piano or on a sampled-sounding stab.
+        comp_ = prof_.style == Style::HipHop && r.Chance(0.5) ? Instrument::Chord : Instrument::Keys;
+        backbeat_ = r.Chance(0.35) ? Instrument::Snare : (r.Chance(0.2) ? Instrument::Rim : Instrument::Clap);
         MakeHooks();
     }
 
@@ -342,16 +423,17 @@ private:
             w[6].weight = 0.5;
             w[7].weight = 1.5;
             w[8].weight = 3;
-        } else if (prof_.style == Style::Chill) {
+        } else if (prof_.style == Style::Chill || prof_.style == Style::HipHop) {
             w[2].weight = 3;
             w[5].weight = 3;
             w[6].weight = 2.5;
             w[3].weight = 0.5;
-        } else if (prof_.style == Style::House) {
+        } else if (prof_.style == Style::House || prof_.style == Style::Funk ||
+                   prof_.style == Style::Garage) {
             w[5].weight = 3;
             w[6].weight = 2.5;
             w[1].weight = 3;
-        } else if (prof_.style == Style::Trance) {
+        } else if (prof_.style == Style::Trance || prof_.style == Style::Chiptune) {
             w[1].weight = 4;
             w[3].weight = 2;
             w[4].weight = 2;
@@ -469,6 +551,33 @@ private:
         auto b = RhythmFor(rb, 8, true);
         int db = r.Range(0, 2);
         breakLine_ = Melody(rb, b, breakStart, db);
+        auto b2 = RhythmFor(rb, 8, true);
+        int db2 = db;
+        breakLine2_ = Melody(rb, b2, breakStart + 8, db2);
+        // The variants: another answer to the call, another way to the settled ending.
+        Rng rv = rng_.Fork(8);
+        std::vector<RhythmNote> v2;
+        for (auto& n : a)
+            if (n.step < 16) v2.push_back(n);
+        for (auto& n : RhythmFor(rv, 4, false)) v2.push_back({n.step + 16, n.length});
+        int dv = hookA_.empty() ? degree : hookA_.front().degree;
+        hookB2_ = Melody(rv, v2, dropStart + 8, dv);
+        for (size_t i = 0; i < hookB2_.size() && i < hookA_.size() && hookB2_[i].step < 16; ++i)
+            hookB2_[i].degree = hookA_[i].degree;
+        std::vector<RhythmNote> v3;
+        for (auto& n : a)
+            if (n.step < 16) v3.push_back(n);
+        for (auto& n : RhythmFor(rv, 2, false)) v3.push_back({n.step + 16, n.length});
+        v3.push_back({24, 8});
+        int dv3 = degree + 2;
+        hookB3_ = Melody(rv, v3, dropStart + 24, dv3);
+        for (size_t i = 0; i < hookB3_.size() && i < hookA_.size() && hookB3_[i].step < 16; ++i)
+            hookB3_[i].degree = hookA_[i].degree;
+        if (!hookB3_.empty()) {
+            const Chord* c = score_.ChordAt(dropStart + 24 + 6 * 4 * kStep);
+            hookB3_.back().degree = NearestChordDegree(7 * ((hookB3_.back().degree + 3) / 7) + 2, c);
+            hookB3_.back().strong = true;
+        }
     }
 
     double FirstBeatOf(SectionKind k) const {
@@ -520,14 +629,28 @@ private:
         }
     }
 
+    // Dance kits play claps on the backbeat and a kick from the first bar; chill and hip-hop
+    // play a snare kit that comes in gradually.
+    bool ClubDrums() const { return prof_.style != Style::Chill && prof_.style != Style::HipHop; }
+
     void ComposeSection(size_t index) {
         const Section& s = score_.sections[index];
-        const bool dance = prof_.style != Style::Chill;
+        const bool dance = ClubDrums();
         const bool lastSection = index + 1 == score_.sections.size();
         const bool nextIsDrop = !lastSection && score_.sections[index + 1].kind == SectionKind::Drop;
-        int dropNumber = 0;
-        for (size_t i = 0; i <= index; ++i)
+        int dropNumber = 0, pass = 0;
+        for (size_t i = 0; i <= index; ++i) {
             if (score_.sections[i].kind == SectionKind::Drop) ++dropNumber;
+            if (i < index && score_.sections[i].kind == s.kind) ++pass;
+        }
+        // Later drops vary the groove: another kick, hat and percussion pattern of the song's own.
+        const bool later = dropNumber >= 2;
+        const std::string& kick = later ? kickB_ : kick_;
+        const std::string& hats = later ? chatB_ : chat_;
+        const std::string& perc = later ? percB_ : perc_;
+        const bool dnb = prof_.style == Style::DrumAndBass;
+        const bool snareToo = prof_.style == Style::SynthPop || dnb || prof_.style == Style::Garage ||
+                              prof_.style == Style::Chiptune;
 
         for (int b = 0; b < s.bars; ++b) {
             const int bar = s.startBar + b;
@@ -537,15 +660,18 @@ private:
             const float fadeOut = s.kind == SectionKind::Outro ? 1.0f - 0.5f * b / std::max(1, s.bars) : 1.0f;
             switch (s.kind) {
                 case SectionKind::Intro: {
-                    if (prof_.style == Style::DrumAndBass)
+                    // The intro builds up a phrase at a time: the beat, then the hats, then the rest.
+                    const int phrase = b / 4;
+                    if (dnb)
                         Pattern(Instrument::Kick, bar, "x.......x.......", 0.9f);
                     else if (dance || b >= 2)
                         Pattern(Instrument::Kick, bar, kick_, 0.95f);
-                    Pattern(Instrument::ClosedHat, bar, chat_, 0.7f, true);
-                    if (b >= s.bars / 2) {
+                    if (phrase >= 1 || s.bars <= 4) Pattern(hatVoice_, bar, chat_, 0.7f, true);
+                    if (phrase >= 2 || (s.bars <= 8 && b >= s.bars / 2)) {
                         Pattern(Instrument::OpenHat, bar, ohat_, 0.6f);
                         if (!dance) Pattern(Instrument::Rim, bar, clap_, 0.7f);
                     }
+                    if (phrase >= 3) Pattern(Instrument::Rim, bar, perc_, 0.5f, true);
                     if (b == 0) Add(Instrument::Crash, beat0, 4, 0, 0.5f);
                     break;
                 }
@@ -553,13 +679,15 @@ private:
                     // The kick drops out for the last bar before a drop: the drop lands harder.
                     const bool holdBack = nextIsDrop && lastBar && dance;
                     if (!holdBack) {
-                        if (prof_.style == Style::DrumAndBass)
+                        if (dnb)
                             Pattern(Instrument::Kick, bar,
                                     b < s.bars / 2 ? "x.......x......." : "x...x...x...x...", 0.9f);
                         else
                             Pattern(Instrument::Kick, bar, kick_, 0.95f);
                     }
-                    Pattern(Instrument::ClosedHat, bar, chat_, 0.75f, true);
+                    Pattern(hatVoice_, bar, chat_, 0.75f, true);
+                    // A later build climbs with a shaker too.
+                    if (pass >= 1) Pattern(Instrument::Shaker, bar, "g.g.g.g.g.g.g.g.", 0.45f, true);
                     if (!dance)
                         Pattern(Instrument::Snare, bar, clap_, 0.7f);
                     else if (b < s.bars / 2)
@@ -568,18 +696,19 @@ private:
                     break;
                 }
                 case SectionKind::Drop: {
-                    Pattern(Instrument::Kick, bar, kick_, 1.0f);
+                    Pattern(Instrument::Kick, bar, kick, 1.0f);
                     if (dance) {
-                        Pattern(Instrument::Clap, bar, clap_, 0.9f);
-                        if (prof_.style == Style::SynthPop || prof_.style == Style::DrumAndBass)
+                        Pattern(backbeat_, bar, clap_, 0.9f);
+                        if (snareToo && backbeat_ != Instrument::Snare)
                             Pattern(Instrument::Snare, bar, clap_, 0.95f);
                     } else {
                         Pattern(Instrument::Snare, bar, clap_, 0.85f);
                     }
-                    Pattern(Instrument::ClosedHat, bar, chat_, 0.85f, true);
+                    Pattern(hatVoice_, bar, hats, 0.85f, true);
                     Pattern(Instrument::OpenHat, bar, ohat_, 0.7f);
                     Pattern(Instrument::Shaker, bar, shaker_, 0.6f, true);
-                    if (prof_.style == Style::DrumAndBass) {
+                    Pattern(Instrument::Rim, bar, perc, 0.65f, true);
+                    if (dnb) {
                         // Ghost snares keep the break rolling.
                         Pattern(Instrument::Snare, bar, b % 2 ? ".......g.g.....g" : ".......g......g.",
                                 1.0f);
@@ -589,24 +718,25 @@ private:
                     break;
                 }
                 case SectionKind::Break: {
-                    Pattern(Instrument::ClosedHat, bar, chat_, 0.45f, true, kStep, 0, 16);
+                    // The break thins out and comes back: hats only from its second phrase.
+                    if (b >= 4 || s.bars <= 4) Pattern(hatVoice_, bar, chat_, 0.45f, true, kStep, 0, 16);
                     if (b >= s.bars / 2 && !dance) Pattern(Instrument::Rim, bar, clap_, 0.6f);
+                    if (b >= 8) Pattern(Instrument::Shaker, bar, "..g...g...g...g.", 0.5f, true);
                     if (b == 0) Add(Instrument::Crash, beat0, 4, 0, 0.55f);
                     break;
                 }
                 case SectionKind::Outro: {
-                    Pattern(Instrument::Kick, bar,
-                            prof_.style == Style::DrumAndBass ? "x.......x......." : kick_, 0.95f * fadeOut);
-                    Pattern(Instrument::ClosedHat, bar, chat_, 0.6f * fadeOut, true);
+                    Pattern(Instrument::Kick, bar, dnb ? "x.......x......." : kick_, 0.95f * fadeOut);
+                    Pattern(hatVoice_, bar, chat_, 0.6f * fadeOut, true);
                     if (b < s.bars / 2)
                         Pattern(dance ? Instrument::Clap : Instrument::Rim, bar, clap_, 0.7f * fadeOut);
                     break;
                 }
             }
             ComposeBassBar(s, b, bar, fadeOut);
-            ComposeChordBar(s, b, bar, fadeOut);
+            ComposeChordBar(s, b, bar, fadeOut, dropNumber);
         }
-        ComposeLead(s, dropNumber);
+        ComposeLead(s, dropNumber, pass);
         if (s.kind == SectionKind::Build) {
             const double len = std::min(s.bars, 4) * 4.0;
             Add(Instrument::Riser, (s.startBar + s.bars) * 4.0 - len, len, 0, 0.7f);
@@ -631,9 +761,28 @@ private:
         }
     }
 
+    // A drummer's fill into the next phrase; which one comes is the song's own.
     void Fill(int bar) {
-        for (int step = 12; step < 16; ++step)
-            Add(Instrument::Snare, bar * 4.0 + step * kStep, kStep, 0, 0.55f + 0.1f * (step - 12));
+        const double b0 = bar * 4.0;
+        switch (fillRng_.Range(0, 3)) {
+            case 0:
+                for (int step = 12; step < 16; ++step)
+                    Add(Instrument::Snare, b0 + step * kStep, kStep, 0, 0.55f + 0.1f * (step - 12));
+                break;
+            case 1:
+                for (int step : {10, 12, 13, 14, 15})
+                    Add(Instrument::Snare, b0 + step * kStep, kStep, 0, 0.5f + 0.03f * step);
+                break;
+            case 2:
+                for (int step = 12; step < 16; ++step)
+                    Add(step % 2 ? Instrument::Snare : Instrument::Kick, b0 + step * kStep, kStep, 0, 0.8f);
+                break;
+            default:
+                Add(Instrument::Snare, b0 + 12 * kStep, kStep, 0, 0.8f);
+                Add(Instrument::OpenHat, b0 + 14 * kStep, 2 * kStep, 0, 0.75f);
+                Add(Instrument::Snare, b0 + 15 * kStep, kStep, 0, 0.9f);
+                break;
+        }
     }
 
     bool InScale(int pitch) const {
@@ -648,15 +797,18 @@ private:
         switch (which) {
             case 'O':
                 return c->root + 12;
-            case 'F':
-                return c->root + 7;
+            case 'F': {
+                // The chord's own fifth: a perfect fifth above a diminished chord's root is out of the key.
+                const int fifth = c->tones.size() > 2 ? ((c->tones[2] - c->tones[0]) % 12 + 12) % 12 : 7;
+                return c->root + fifth;
+            }
             default:
                 return c->root;
         }
     }
 
     void ComposeBassBar(const Section& s, int b, int bar, float fade) {
-        const bool dance = prof_.style != Style::Chill;
+        const bool dance = ClubDrums();
         const double beat0 = bar * 4.0;
         const Chord* c = score_.ChordAt(beat0);
         bool on = false;
@@ -718,12 +870,13 @@ private:
         }
     }
 
-    void ComposeChordBar(const Section& s, int b, int bar, float fade) {
+    void ComposeChordBar(const Section& s, int b, int bar, float fade, int dropNumber) {
         const double beat0 = bar * 4.0;
         const Chord* c = score_.ChordAt(beat0);
         if (!c) return;
         const bool chordStart = std::abs(c->beat - beat0) < 1e-9;
         const auto voicing = Voice(*c);
+        const Style st = prof_.style;
         // Pads: the bed of the calm parts, under the drop at a lower level.
         float pad = 0;
         switch (s.kind) {
@@ -734,7 +887,9 @@ private:
                 pad = 0.55f;
                 break;
             case SectionKind::Drop:
-                pad = prof_.style == Style::House ? 0.0f : 0.35f;
+                pad = st == Style::House || st == Style::Funk || st == Style::Garage || st == Style::Chiptune
+                          ? 0.0f
+                          : 0.35f;
                 break;
             case SectionKind::Break:
                 pad = 0.75f;
@@ -743,41 +898,58 @@ private:
                 pad = 0.55f * fade;
                 break;
         }
+        if (st == Style::Chiptune) pad *= 0.6f;
         if (pad > 0 && chordStart)
             for (int p : voicing) Add(Instrument::Pad, c->beat, c->length, p, pad);
 
         const bool drop = s.kind == SectionKind::Drop;
         const bool build = s.kind == SectionKind::Build;
         // Stabs, keys and arpeggios give the drop its motion.
-        if (prof_.style == Style::Chill) {
+        if (st == Style::Chill || st == Style::HipHop) {
             if (drop || build || (s.kind == SectionKind::Break && b >= s.bars / 2) ||
                 s.kind == SectionKind::Intro) {
                 const float g = drop ? 0.85f : 0.6f;
-                PatternChord(Instrument::Keys, bar, stab_, voicing, g, 1.2);
+                PatternChord(comp_, bar, stab_, voicing, g, comp_ == Instrument::Keys ? 1.2 : 0.9);
             }
         } else if (drop || (build && b >= s.bars / 2)) {
             const float g = build ? 0.6f : 0.85f;
-            const Instrument inst = prof_.style == Style::DrumAndBass ? Instrument::Chord : Instrument::Chord;
-            if (prof_.style == Style::DrumAndBass) {
-                if (b % 2 == 0) PatternChord(inst, bar, stab_, voicing, g * 0.8f, 1.5);
+            if (st == Style::DrumAndBass) {
+                if (b % 2 == 0) PatternChord(Instrument::Chord, bar, stab_, voicing, g * 0.8f, 1.5);
             } else {
-                PatternChord(inst, bar, stab_, voicing, g, prof_.style == Style::SynthPop ? 0.45 : 0.3);
+                const double len = st == Style::SynthPop ? 0.45 : (st == Style::Garage ? 0.5 : 0.3);
+                PatternChord(Instrument::Chord, bar, stab_, voicing, g, len);
             }
+            // Funk answers its stabs with the electric piano in the later drops.
+            if (st == Style::Funk && drop && dropNumber >= 2)
+                PatternChord(Instrument::Keys, bar, "x.......x.......", voicing, 0.55f, 1.6);
+        } else if (st == Style::Funk && s.kind == SectionKind::Break) {
+            PatternChord(Instrument::Keys, bar, b % 2 ? "......x...x....." : "x.........x.....", voicing,
+                         0.6f, 1.4);
         }
-        const bool arpStyle = prof_.style == Style::SynthPop || prof_.style == Style::Trance;
+        const bool arpStyle = st == Style::SynthPop || st == Style::Trance || st == Style::Chiptune;
         if (arpStyle && (drop || build || s.kind == SectionKind::Break)) {
-            // Up and down the chord in sixteenths over two octaves.
+            // Up and down the chord in sixteenths over two octaves; later drops turn the figure.
             std::vector<int> notes;
             for (int o = 0; o < 2; ++o)
                 for (int p : voicing) notes.push_back(p + 12 + 12 * o);
             std::sort(notes.begin(), notes.end());
+            const int shape = (arpShape_ + (drop ? dropNumber - 1 : 0)) % 3;
             const float g = drop ? 0.6f : 0.45f;
+            const int n = static_cast<int>(notes.size());
             for (int step = 0; step < 16; ++step) {
-                const int n = static_cast<int>(notes.size());
-                const int cyc = 2 * n - 2;
-                int i = step % cyc;
-                if (i >= n) i = cyc - i;
-                Add(Instrument::Arp, beat0 + step * kStep, kStep * 0.8, notes[i],
+                int i;
+                if (shape == 0) {
+                    const int cyc = 2 * n - 2;
+                    i = step % cyc;
+                    if (i >= n) i = cyc - i;
+                } else if (shape == 1) {
+                    i = n - 1 - step % n;
+                } else {
+                    // Leaps: root, top, second, next to the top ...
+                    const int k = step % n;
+                    i = k % 2 ? n - 1 - k / 2 : k / 2;
+                }
+                Add(Instrument::Arp, beat0 + step * kStep, kStep * 0.8, notes[static_cast<size_t>(i)],
                     g * (step % 4 == 0 ? 1.0f : 0.8f));
             }
         }
@@ -829,28 +1001,33 @@ private:
         return best;
     }
 
-    void ComposeLead(const Section& s, int dropNumber) {
+    void ComposeLead(const Section& s, int dropNumber, int pass) {
+        int drops = 0;
+        for (const auto& sec : score_.sections) drops += sec.kind == SectionKind::Drop;
         const double start = s.startBar * 4.0;
         const double end = (s.startBar + s.bars) * 4.0;
         if (s.kind == SectionKind::Drop) {
             for (int p = 0; p * 8 < s.bars; ++p) {
                 const double ps = start + p * 32.0;
-                // The hook an octave up over its second half in the last drop, for lift.
-                const bool lift = dropNumber >= 2 && (p % 2 == 1);
-                const std::vector<MelodyNote>* parts[4] = {&hookA_, &hookA2_, &hookA_, &hookA3_};
+                // The hook doubled an octave up in the last drop, for lift; over its second half in
+                // a middle one.
+                const bool lift = dropNumber >= 2 && (dropNumber == drops || p % 2 == 1);
+                // Each pass of the hook answers or ends a little differently, as a singer would.
+                const int variant = hookPass_++ % 3;
+                const std::vector<MelodyNote>* parts[4] = {&hookA_, variant == 1 ? &hookB2_ : &hookA2_,
+                                                           &hookA_, variant == 2 ? &hookB3_ : &hookA3_};
                 for (int u = 0; u < 4; ++u) {
                     const double us = ps + u * 8.0;
                     if (us >= end) break;
                     const auto line = Refit(*parts[u], us);
-                    const double hookOffset = u == 1 ? 8.0 : (u == 3 ? 24.0 : 0.0);
-                    (void)hookOffset;
                     PlayLine(line, us, std::min(end, us + 8.0), 1.0f, 0, Instrument::Lead);
                     if (lift) PlayLine(line, us, std::min(end, us + 8.0), 0.45f, 1, Instrument::Lead);
                 }
             }
         } else if (s.kind == SectionKind::Break) {
+            int k = pass;
             for (double us = start; us < end; us += 8.0) {
-                const auto line = Refit(breakLine_, us);
+                const auto line = Refit(k++ % 2 ? breakLine2_ : breakLine_, us);
                 PlayLine(line, us, std::min(end, us + 8.0), 0.75f, 0, Instrument::Lead);
             }
         } else if (s.kind == SectionKind::Build && s.bars >= 8) {
@@ -877,15 +1054,19 @@ private:
     const StyleProfile& prof_;
     Rng rng_;
     Rng humanise_{0x0DDBA11ULL};
+    Rng fillRng_{rng_.Fork(7)};
     Score score_;
     int formIndex_ = 0;
     int totalBars_ = 0;
     int leadTonic_ = 72;
     bool seventh_ = false;
     int kickPitch_ = 0;
+    int arpShape_ = 0;
+    Instrument hatVoice_ = Instrument::ClosedHat, backbeat_ = Instrument::Clap, comp_ = Instrument::Keys;
+    int hookPass_ = 0;
     std::vector<int> progA_, progB_;
-    std::string kick_, clap_, chat_, ohat_, shaker_, bass_, stab_;
-    std::vector<MelodyNote> hookA_, hookA2_, hookA3_, breakLine_;
+    std::string kick_, kickB_, clap_, chat_, chatB_, ohat_, shaker_, perc_, percB_, bass_, stab_;
+    std::vector<MelodyNote> hookA_, hookA2_, hookA3_, hookB2_, hookB3_, breakLine_, breakLine2_;
     std::vector<int> lastVoicing_;
 };
 

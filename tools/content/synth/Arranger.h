@@ -11,6 +11,8 @@ namespace ContentTools {
 // from the score land exactly on what you hear.
 class Arranger {
 public:
+    // Forms: 0 club, 1 pop, 2 A A B A, 3 slow burn.
+    static constexpr int kForms = 4;
     static Score Compose(const SongRecipe& recipe);
 
     // Bars the form will have for a length and tempo (a multiple of four, at least 24).

@@ -60,13 +60,62 @@ DrumKit DrumKit::For(Style style, Rng& rng) {
             k.hatTone = 0.9;
             k.closedHatDecay = 0.028;
             break;
+        case Style::Funk:
+            k.kickStartHz = 140;
+            k.kickPitchDecay = 0.03;
+            k.kickDecay = 0.2;
+            k.kickDrive = 1.3;
+            k.kickClick = 0.3;
+            k.snareToneHz = 190;
+            k.snareNoiseDecay = 0.12;
+            k.snareTone = 0.7;
+            k.closedHatDecay = 0.045;
+            break;
+        case Style::HipHop:
+            k.kickStartHz = 110;
+            k.kickEndHz = 46;
+            k.kickPitchDecay = 0.06;
+            k.kickDecay = 0.4;
+            k.kickDrive = 2.4;
+            k.kickClick = 0.2;
+            k.snareToneHz = 170;
+            k.snareNoiseDecay = 0.2;
+            k.snareTone = 0.45;
+            k.hatTone = 0.8;
+            k.closedHatDecay = 0.05;
+            break;
+        case Style::Chiptune:
+            k.chip = true;
+            k.kickStartHz = 300;
+            k.kickEndHz = 60;
+            k.kickPitchDecay = 0.025;
+            k.kickDecay = 0.09;
+            k.snareNoiseDecay = 0.09;
+            k.closedHatDecay = 0.02;
+            break;
+        case Style::Garage:
+            k.kickStartHz = 175;
+            k.kickDecay = 0.22;
+            k.kickDrive = 1.9;
+            k.snareToneHz = 230;
+            k.snareNoiseDecay = 0.1;
+            k.hatTone = 1.15;
+            k.closedHatDecay = 0.025;
+            k.clapDecay = 0.09;
+            break;
     }
-    // A little of each song's own colour.
-    k.kickStartHz *= rng.Uniform(0.94, 1.06);
+    // Each song's own kit: tuning, length and brightness of its drums.
+    k.kickStartHz *= rng.Uniform(0.85, 1.2);
     k.kickEndHz *= rng.Uniform(0.95, 1.05);
-    k.kickDecay *= rng.Uniform(0.92, 1.08);
-    k.snareToneHz *= rng.Uniform(0.93, 1.07);
-    k.hatTone *= rng.Uniform(0.92, 1.1);
+    k.kickDecay *= rng.Uniform(0.8, 1.2);
+    k.kickClick *= rng.Uniform(0.6, 1.6);
+    k.snareToneHz *= rng.Uniform(0.9, 1.1);
+    k.snareNoiseDecay *= rng.Uniform(0.8, 1.25);
+    k.snareTone *= rng.Uniform(0.7, 1.3);
+    k.hatTone *= rng.Uniform(0.8, 1.25);
+    k.closedHatDecay *= rng.Uniform(0.8, 1.4);
+    k.openHatDecay *= rng.Uniform(0.7, 1.3);
+    k.clapDecay *= rng.Uniform(0.8, 1.3);
     return k;
 }
 
@@ -153,7 +202,8 @@ void DrumSynth::Kick(float v, std::vector<float>& out) {
             kit_.kickEndHz + (kit_.kickStartHz - kit_.kickEndHz) * std::exp(-t / kit_.kickPitchDecay);
         const double attack = std::min(1.0, t / 0.0006);
         const double amp = attack * (t < 0.006 ? 1.0 : std::exp(-(t - 0.006) / kit_.kickDecay));
-        double body = std::tanh(drive * osc.Sine(f, sr_)) / norm * amp;
+        double body =
+            kit_.chip ? 0.8 * osc.Pulse(f, sr_, 0.5) * amp : std::tanh(drive * osc.Sine(f, sr_)) / norm * amp;
         // The beater's click: a millisecond of bright noise.
         const double n = Noise();
         hpOut = 0.6 * (hpOut + n - hpPrev);
@@ -178,7 +228,8 @@ void DrumSynth::Snare(float v, std::vector<float>& out) {
                              0.35 * b.Sine(kit_.snareToneHz * 1.78 * bend, sr_)) *
                             std::exp(-t / kit_.snareToneDecay);
         const double noise =
-            body.Process(lp.Process(hp.Process(Noise()))) * std::exp(-t / kit_.snareNoiseDecay);
+            (kit_.chip ? 0.6 * ChipNoise(i) : body.Process(lp.Process(hp.Process(Noise())))) *
+            std::exp(-t / kit_.snareNoiseDecay);
         const double attack = std::min(1.0, t / 0.0008);
         out[i] = static_cast<float>(attack * (kit_.snareTone * tone + 0.85 * noise) * v);
     }
@@ -216,7 +267,9 @@ void DrumSynth::Hat(float v, double decay, double maxSeconds, std::vector<float>
             phase[k] -= std::floor(phase[k]);
             m += phase[k] < 0.5 ? 1.0 : -1.0;
         }
-        double s = hp.Process(bp.Process(static_cast<float>(m / 6.0))) + 0.45 * nhp.Process(Noise());
+        double s = kit_.chip
+                       ? 0.5 * nhp.Process(static_cast<float>(ChipNoise(i * 3)))
+                       : hp.Process(bp.Process(static_cast<float>(m / 6.0))) + 0.45 * nhp.Process(Noise());
         double env = std::min(1.0, t / 0.0005) * std::exp(-t / decay);
         if (i >= fadeFrom) env *= static_cast<double>(out.size() - i) / 200.0;
         out[i] = static_cast<float>(1.3 * s * env * v);

@@ -16,6 +16,7 @@ struct DrumKit {
     double snareToneHz = 185, snareToneDecay = 0.05, snareNoiseDecay = 0.15, snareTone = 0.5;
     double hatTone = 1.0, closedHatDecay = 0.035, openHatDecay = 0.26;
     double clapDecay = 0.11;
+    bool chip = false;  // the 8-bit console's drums: a pulse that drops in pitch, bare noise
 
     static DrumKit For(Style style, Rng& rng);
     // Tunes the kick's body to the song's tonic and the snare to its fifth, so the drums sit in
@@ -48,6 +49,12 @@ private:
     void Shaker(float v, std::vector<float>& out);
     void Riser(float v, double seconds, std::vector<float>& out);
     float Noise() { return static_cast<float>(rng_.Uniform() * 2.0 - 1.0); }
+    // The console's noise channel: a new random level every few samples, not every sample.
+    float ChipNoise(size_t i) {
+        if (i % 4 == 0) chipLevel_ = Noise();
+        return chipLevel_;
+    }
+    float chipLevel_ = 0;
 
     int sr_;
     DrumKit kit_;

@@ -87,6 +87,40 @@ StereoBuffer SongRenderer::Render(const Score& score, Style style, uint64_t seed
     DrumSynth drums(sr, kit, rng.NextU64());
     ToneSynth tones(sr, TonePatch::For(style, patchRng), rng.NextU64());
 
+    // The song's own balance of its parts, as one mix engineer would set it and another not.
+    Rng mixRng = rng.Fork(4);
+    const float drumsGain = static_cast<float>(mixRng.Uniform(0.75, 1.25)),
+                hatsGain = static_cast<float>(mixRng.Uniform(0.5, 1.6)),
+                bassGain = static_cast<float>(mixRng.Uniform(0.7, 1.3)),
+                padGain = static_cast<float>(mixRng.Uniform(0.55, 1.5)),
+                leadGain = static_cast<float>(mixRng.Uniform(0.75, 1.3)),
+                partsGain = static_cast<float>(mixRng.Uniform(0.6, 1.5));
+    auto balance = [&](Instrument i) {
+        switch (i) {
+            case Instrument::Kick:
+            case Instrument::Snare:
+            case Instrument::Clap:
+            case Instrument::Rim:
+                return drumsGain;
+            case Instrument::ClosedHat:
+            case Instrument::OpenHat:
+            case Instrument::Shaker:
+            case Instrument::Crash:
+                return hatsGain;
+            case Instrument::Bass:
+                return bassGain;
+            case Instrument::Pad:
+                return padGain;
+            case Instrument::Lead:
+                return leadGain;
+            case Instrument::Chord:
+            case Instrument::Arp:
+            case Instrument::Keys:
+                return partsGain;
+            default:
+                return 1.0f;
+        }
+    };
     std::vector<float> kick(frames, 0.0f), lead(frames, 0.0f), delaySend(frames, 0.0f);
     StereoBuffer drumBus(sr, frames), ducked(sr, frames), fx(sr, frames), reverbSend(sr, frames);
     std::vector<float> tl, tr;
@@ -96,14 +130,22 @@ StereoBuffer SongRenderer::Render(const Score& score, Style style, uint64_t seed
     for (const auto& e : score.events) {
         const long long start = BeatToFrame(e.beat + e.nudgeBeats, score.bpm, sr);
         if (start < 0 || static_cast<size_t>(start) >= frames) continue;
-        const Channel ch = ChannelOf(e.instrument);
+        Channel ch = ChannelOf(e.instrument);
+        ch.gain *= balance(e.instrument);
         if (IsDrum(e.instrument) || e.instrument == Instrument::Riser) {
             drums.Render(e.instrument, e.velocity, e.length * spb, tl);
             tr = tl;
         } else {
             tones.Render(e, spb, tl, tr);
         }
-        if (e.instrument == Instrument::Kick) kickFrames.push_back(start);
+        if (e.instrument == Instrument::Kick) {
+            // One kick voice, as on a drum machine: a new hit cuts the ring of the last one, so a
+            // quick second kick is heard as a hit and not lost in the first one's tail.
+            const size_t fade = static_cast<size_t>(0.004 * sr);
+            for (size_t i = 0; i < static_cast<size_t>(sr) && static_cast<size_t>(start) + i < frames; ++i)
+                kick[static_cast<size_t>(start) + i] *= i < fade ? 1.0f - static_cast<float>(i) / fade : 0.0f;
+            kickFrames.push_back(start);
+        }
         const float gl = ch.gain * std::min(1.0f, 1.0f - ch.pan),
                     gr = ch.gain * std::min(1.0f, 1.0f + ch.pan);
         const size_t count = std::min(tl.size(), frames - static_cast<size_t>(start));
@@ -203,6 +245,30 @@ StereoBuffer SongRenderer::Render(const Score& score, Style style, uint64_t seed
     Reverb room(sr, prof.reverbRoom, prof.reverbDamp);
     room.Process(reverbSend, out, static_cast<float>(prof.reverbWet * 4.0));
 
+    // The song's own tone: a mix engineer's tilt of lows and highs, and for hip-hop the dull top
+    // of an old sampler.
+    {
+        Rng toneRng = rng.Fork(3);
+        const double lowDb = toneRng.Uniform(-5.0, 4.0), highDb = toneRng.Uniform(-7.0, 4.0);
+        const double midHz = 300.0 * std::pow(12.0, toneRng.Uniform()), midDb = toneRng.Uniform(-6.0, 6.0);
+        Biquad ll(Biquad::Kind::LowShelf, sr, 140, 0.7, lowDb),
+            lr(Biquad::Kind::LowShelf, sr, 140, 0.7, lowDb);
+        Biquad hl(Biquad::Kind::HighShelf, sr, 5000, 0.7, highDb),
+            hr(Biquad::Kind::HighShelf, sr, 5000, 0.7, highDb);
+        Biquad ml(Biquad::Kind::Peak, sr, midHz, 0.8, midDb), mr(Biquad::Kind::Peak, sr, midHz, 0.8, midDb);
+        const bool dull = style == Style::HipHop;
+        Biquad dl(Biquad::Kind::LowPass, sr, 7000 + 3000 * toneRng.Uniform(), 0.7), dr = dl;
+        for (size_t i = 0; i < frames; ++i) {
+            float l = ml.Process(hl.Process(ll.Process(out.left[i]))),
+                  r = mr.Process(hr.Process(lr.Process(out.right[i])));
+            if (dull) {
+                l = dl.Process(l);
+                r = dr.Process(r);
+            }
+            out.left[i] = l;
+            out.right[i] = r;
+        }
+    }
     if (master) Mastering::Process(out);
     return out;
 }

@@ -3,10 +3,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ContentTools {
 
-enum class Style { Chill, SynthPop, House, Trance, DrumAndBass };
+enum class Style { Chill, SynthPop, House, Trance, DrumAndBass, Funk, HipHop, Chiptune, Garage };
 
 // What a style fixes about a song: its tempo range, harmony pace, groove and the colour of its
 // mix. The arranger and the renderer read it; the seed chooses within it.
@@ -14,8 +15,9 @@ struct StyleProfile {
     Style style = Style::House;
     const char* name = "house";
     double bpmMin = 120, bpmMax = 128;
-    int chordBars = 1;  // bars per chord
-    double swing = 0;   // delay of the off 16ths, as a fraction of a 16th
+    int chordBars = 1;      // bars per chord
+    double swing = 0;       // delay of the off 16ths, as a fraction of a 16th
+    bool swingAll = false;  // the swing moves every part's off 16ths, not only the hats
     bool fourOnTheFloor = true;
     double sidechainDepth = 0.5;  // how far the kick ducks bass and chords
     double reverbRoom = 0.75, reverbDamp = 0.4, reverbWet = 0.22;
@@ -23,6 +25,7 @@ struct StyleProfile {
     int leadLow = 64, leadHigh = 84;  // lead register, MIDI
 
     static const StyleProfile& For(Style style);
+    static const std::vector<Style>& All();
     static std::optional<Style> Parse(std::string_view name);
 };
 

@@ -122,7 +122,7 @@ TonePatch TonePatch::For(Style style, Rng& rng) {
             p.padAttack = 0.6;
             p.padRelease = 1.4;
             p.padDetuneCents = 8;
-            p.softLead = true;
+            p.leadVoice = 1;
             p.leadCutoff = 2600;
             p.leadEnvHz = 800;
             p.leadVibrato = 0.12;
@@ -147,11 +147,95 @@ TonePatch TonePatch::For(Style style, Rng& rng) {
             p.leadSaw = 0.7;
             p.leadPulse = 0.5;
             break;
+        case Style::Funk:
+            p.bassVoice = 3;
+            p.bassCutoff = 900;
+            p.chordCutoff = 1600;
+            p.chordEnvHz = 3000;
+            p.chordEnvDecay = 0.05;
+            p.chordDecay = 0.12;
+            p.leadCutoff = 2400;
+            p.leadPulse = 0.45;
+            p.leadSaw = 0.3;
+            break;
+        case Style::HipHop:
+            p.bassVoice = 1;
+            p.bassCutoff = 600;
+            p.padCutoff = 900;
+            p.padAttack = 0.4;
+            p.leadVoice = 4;
+            p.leadCutoff = 1600;
+            p.leadVibrato = 0.1;
+            break;
+        case Style::Chiptune:
+            p.bassVoice = 2;
+            p.chordVoice = 2;
+            p.chipArp = true;
+            p.leadVoice = 2;
+            p.leadPulse = 0.25;
+            p.leadVibrato = 0.25;
+            p.padCutoff = 2500;
+            p.padDetuneCents = 4;
+            break;
+        case Style::Garage:
+            p.bassVoice = 1;
+            p.bassCutoff = 500;
+            p.chordVoice = 1;
+            p.chordDecay = 0.3;
+            p.leadVoice = 3;
+            p.leadCutoff = 1800;
+            p.leadEnvHz = 4200;
+            break;
     }
-    p.padCutoff *= rng.Uniform(0.85, 1.15);
-    p.chordCutoff *= rng.Uniform(0.85, 1.15);
-    p.leadCutoff *= rng.Uniform(0.85, 1.15);
-    p.bassCutoff *= rng.Uniform(0.9, 1.1);
+    // The song's own sounds within its style: which lead, bass and stab, and how bright.
+    auto choose = [&](std::initializer_list<int> v) {
+        return *(v.begin() + rng.Range(0, static_cast<int>(v.size()) - 1));
+    };
+    switch (style) {
+        case Style::Chill:
+            p.leadVoice = choose({1, 3, 4});
+            p.bassVoice = choose({1, 1, 3});
+            break;
+        case Style::SynthPop:
+            p.leadVoice = choose({0, 2, 3, 4});
+            p.chordVoice = choose({0, 0, 2});
+            break;
+        case Style::House:
+            p.leadVoice = choose({0, 3, 4, 5});
+            p.chordVoice = choose({0, 1});
+            p.bassVoice = choose({0, 0, 1, 3});
+            break;
+        case Style::Trance:
+            p.leadVoice = choose({5, 0, 3});
+            break;
+        case Style::DrumAndBass:
+            p.leadVoice = choose({0, 1, 4, 5});
+            p.reese = rng.Chance(0.7);
+            if (!p.reese) p.bassVoice = 1;
+            break;
+        case Style::Funk:
+            p.leadVoice = choose({2, 3, 0, 4});
+            p.chordVoice = choose({0, 1, 2});
+            p.bassVoice = choose({3, 3, 0, 1});
+            break;
+        case Style::HipHop:
+            p.leadVoice = choose({4, 1, 3, 2});
+            p.bassVoice = choose({1, 1, 3, 0});
+            p.chordVoice = choose({1, 0});
+            break;
+        case Style::Chiptune:
+            p.leadPulse = choose({1, 2, 4}) * 0.125;
+            break;
+        case Style::Garage:
+            p.leadVoice = choose({3, 4, 0});
+            p.chordVoice = choose({1, 0});
+            break;
+    }
+    p.padCutoff *= rng.Uniform(0.6, 1.6);
+    p.chordCutoff *= rng.Uniform(0.6, 1.6);
+    p.leadCutoff *= rng.Uniform(0.7, 1.4);
+    p.bassCutoff *= rng.Uniform(0.8, 1.25);
+    p.arpCutoff *= rng.Uniform(0.6, 1.8);
     return p;
 }
 
@@ -203,6 +287,32 @@ void ToneSynth::Bass(double hz, double seconds, float v, std::vector<float>& out
     const double w = 2.0 * M_PI * 0.7 / sr_;
     double ls = 0, lc = 1;
     const double cw = std::cos(w), sw = std::sin(w);
+    if (!p_.reese && p_.bassVoice != 0) {
+        double pm = 0;
+        Decay pluck(0.09, sr_), index(0.05, sr_);
+        for (size_t i = 0; i < out.size(); ++i) {
+            double s;
+            if (p_.bassVoice == 1) {
+                // A round sub with a little of its octave for the small speakers.
+                s = 0.85 * sub.Sine(hz, sr_) + 0.18 * a.Sine(hz * 2, sr_);
+            } else if (p_.bassVoice == 2) {
+                // The console's triangle: sixteen steps per cycle.
+                const double t = a.Triangle(hz, sr_);
+                s = 0.9 * std::round(t * 8.0) / 8.0;
+            } else {
+                // A plucked FM bass: bright at the pluck, a round body after it.
+                const double mod = Oscillator::Sin01(pm);
+                double ph = pm + (0.3 + 2.2 * index.Next()) * mod / (2 * M_PI);
+                ph -= std::floor(ph);
+                s = Oscillator::Sin01(ph) * (0.55 + 0.45 * pluck.Next());
+                pm += hz / sr_;
+                pm -= std::floor(pm);
+            }
+            s = std::tanh(p_.bassDrive * s) / norm;
+            out[i] = static_cast<float>(0.55 * s * env.Next() * v);
+        }
+        return;
+    }
     for (size_t i = 0; i < out.size(); ++i) {
         double osc;
         double cutoff = p_.bassCutoff + p_.bassEnvHz * v * fenv.Next();
@@ -270,17 +380,25 @@ void ToneSynth::Chord(double hz, double seconds, float v, std::vector<float>& l,
     SvfLowPass fl, fr;
     Decay fenv(p_.chordEnvDecay, sr_), amp(p_.chordDecay, sr_), rel(release / 4, sr_);
     const size_t holdEnd = static_cast<size_t>(seconds * sr_);
+    std::vector<Oscillator> h2(voices), h3(voices);
     for (size_t i = 0; i < n; ++i) {
         double sl = 0, sr = 0;
         for (int k = 0; k < voices; ++k) {
-            const double s = o[k].Saw(freq[k], sr_);
+            double s;
+            if (p_.chordVoice == 1)  // drawbars: the fundamental, its octave and twelfth
+                s = 0.7 * o[k].Sine(freq[k], sr_) + 0.45 * h2[k].Sine(freq[k] * 2, sr_) +
+                    0.3 * h3[k].Sine(freq[k] * 3, sr_);
+            else if (p_.chordVoice == 2)
+                s = 0.6 * o[k].Pulse(freq[k], sr_, 0.25);
+            else
+                s = o[k].Saw(freq[k], sr_);
             sl += s * panL[k];
             sr += s * panR[k];
         }
-        const double cutoff = p_.chordCutoff + p_.chordEnvHz * v * fenv.Next();
+        const double cutoff = p_.chordVoice == 0 ? p_.chordCutoff + p_.chordEnvHz * v * fenv.Next() : 12000.0;
         double env = amp.Next() * std::min(1.0, static_cast<double>(i) / (0.002 * sr_));
         if (i > holdEnd) env *= rel.Next();
-        const double g = 0.32 * env * v;
+        const double g = (p_.chordVoice == 0 ? 0.32 : 0.22) * env * v;
         l[i] = static_cast<float>(fl.Process(static_cast<float>(sl), cutoff, 0.2, sr_) * g);
         r[i] = static_cast<float>(fr.Process(static_cast<float>(sr), cutoff, 0.2, sr_) * g);
     }
@@ -295,8 +413,9 @@ void ToneSynth::Arp(double hz, double seconds, float v, std::vector<float>& out)
     const double f2 = hz * Cents(7);
     const size_t holdEnd = static_cast<size_t>(seconds * sr_);
     for (size_t i = 0; i < out.size(); ++i) {
-        const double s = 0.6 * a.Pulse(hz, sr_, 0.3) + 0.4 * b.Saw(f2, sr_);
-        const double cutoff = p_.arpCutoff + p_.arpEnvHz * v * fenv.Next();
+        const double s =
+            p_.chipArp ? 0.7 * a.Pulse(hz, sr_, 0.5) : 0.6 * a.Pulse(hz, sr_, 0.3) + 0.4 * b.Saw(f2, sr_);
+        const double cutoff = p_.chipArp ? 14000.0 : p_.arpCutoff + p_.arpEnvHz * v * fenv.Next();
         double env = amp.Next() * std::min(1.0, static_cast<double>(i) / (0.0015 * sr_));
         if (i > holdEnd) env *= rel.Next();
         out[i] = static_cast<float>(0.3 * f.Process(static_cast<float>(s), cutoff, 0.3, sr_) * env * v);
@@ -345,12 +464,16 @@ void ToneSynth::Lead(double hz, double seconds, float v, std::vector<float>& out
     Oscillator a(rng_.Uniform()), b(rng_.Uniform()), c(rng_.Uniform());
     SvfLowPass f;
     Biquad breath(Biquad::Kind::BandPass, sr_, hz * 2, 2.0);
-    Adsr env(sr_, seconds, p_.softLead ? 0.02 : 0.006, 0.2, 0.75, release);
+    Adsr env(sr_, seconds, p_.leadVoice == 1 ? 0.02 : 0.004, 0.2, 0.75, release);
     Decay fenv(0.18, sr_);
     const double dl = Cents(-5), dh = Cents(6);
     const double w = 2.0 * M_PI * 5.4 / sr_;
     const double cw = std::cos(w), sw = std::sin(w);
     double vs = 0, vc = 1;
+    Decay pluck(0.22, sr_), bell(0.12, sr_);
+    double fmPhase = 0, carrier = 0;
+    Oscillator stack[5] = {Oscillator(rng_.Uniform()), Oscillator(rng_.Uniform()), Oscillator(rng_.Uniform()),
+                           Oscillator(rng_.Uniform()), Oscillator(rng_.Uniform())};
     // ln(2)/12: a semitone in natural-log units, for a cheap exponential of small bends.
     const double semi = 0.057762265;
     for (size_t i = 0; i < out.size(); ++i) {
@@ -363,14 +486,35 @@ void ToneSynth::Lead(double hz, double seconds, float v, std::vector<float>& out
         vc = vc * cw - vs * sw;
         vs = nvs;
         double s;
-        if (p_.softLead) {
+        double open = 1.0;  // how far the voice's own filter follows the note
+        if (p_.leadVoice == 1) {
             s = 0.7 * a.Triangle(f0, sr_) + 0.25 * b.Sine(f0 * 2, sr_) +
                 0.08 * breath.Process(static_cast<float>(rng_.Uniform() * 2 - 1));
+        } else if (p_.leadVoice == 2) {
+            s = 0.55 * b.Pulse(f0, sr_, p_.leadPulse);
+            open = 8.0;
+        } else if (p_.leadVoice == 3) {
+            s = (p_.leadSaw * a.Saw(f0 * dl, sr_) + 0.5 * c.Saw(f0 * dh, sr_)) * (0.35 + 0.65 * pluck.Next());
+        } else if (p_.leadVoice == 4) {
+            // Two operators: a modulator 3.5 times the note, its index falling like a struck bell's.
+            const double mod = Oscillator::Sin01(fmPhase);
+            double ph = carrier + (0.3 + 2.5 * bell.Next()) * mod / (2 * M_PI);
+            ph -= std::floor(ph);
+            s = 0.8 * Oscillator::Sin01(ph) * (0.4 + 0.6 * pluck.Next());
+            fmPhase += f0 * 3.5 / sr_;
+            fmPhase -= std::floor(fmPhase);
+            carrier += f0 / sr_;
+            carrier -= std::floor(carrier);
+            open = 6.0;
+        } else if (p_.leadVoice == 5) {
+            s = 0;
+            for (int k = 0; k < 5; ++k) s += 0.28 * stack[k].Saw(f0 * Cents((k - 2) * 11.0), sr_);
         } else {
             s = p_.leadSaw * a.Saw(f0 * dl, sr_) + p_.leadSaw * 0.6 * c.Saw(f0 * dh, sr_) +
                 p_.leadPulse * b.Pulse(f0, sr_, 0.3);
         }
-        const double cutoff = p_.leadCutoff + p_.leadEnvHz * v * fenv.Next() + hz * 1.5;
+        const double cutoff =
+            std::min(0.42 * sr_, (p_.leadCutoff + p_.leadEnvHz * v * fenv.Next() + hz * 1.5) * open);
         out[i] =
             static_cast<float>(0.26 * f.Process(static_cast<float>(s), cutoff, 0.15, sr_) * env.Next() * v);
     }

@@ -19,7 +19,15 @@ struct TonePatch {
     int chordVoices = 3;
     double arpCutoff = 600, arpEnvHz = 4200, arpDecay = 0.16;
     double leadCutoff = 1400, leadEnvHz = 3800, leadPulse = 0.5, leadSaw = 0.6, leadVibrato = 0.15;
-    bool softLead = false;  // a rounder, flute-like lead
+    // What plays the lead: 0 saws and a pulse through a filter, 1 a round flute-like tone, 2 a bare
+    // pulse (the 8-bit console's), 3 a plucked saw, 4 an FM bell, 5 a stack of detuned saws.
+    int leadVoice = 0;
+    // The bass: 0 saw and square through a filter (or the reese), 1 a sine sub, 2 a stepped
+    // triangle (8-bit), 3 a plucked FM bass (slap).
+    int bassVoice = 0;
+    // Chord stabs: 0 filtered saws, 1 a drawbar organ, 2 bare pulses.
+    int chordVoice = 0;
+    bool chipArp = false;  // the arpeggio as a bare pulse
 
     static TonePatch For(Style style, Rng& rng);
 };

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
+#include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 
 namespace Engine {
@@ -82,8 +85,10 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const Options& o, std::string* 
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                   (o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    // Hidden until a frame with something on it is ready: no black window while the first frame
+    // is built and its shaders compiled.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    p->showPending_ = !o.hidden;
     // The context profile is part of the window's pixel format on some drivers: set it first.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
                         o.preferGles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
@@ -119,7 +124,12 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const Options& o, std::string* 
 
     p->freq_ = SDL_GetPerformanceFrequency();
     p->start_ = p->last_ = SDL_GetPerformanceCounter();
-    p->focused_ = (SDL_GetWindowFlags(p->window_) & SDL_WINDOW_INPUT_FOCUS) != 0 || o.hidden;
+    // A window still to be shown takes the focus when it appears; focus events report changes.
+    p->focused_ =
+        (SDL_GetWindowFlags(p->window_) & SDL_WINDOW_INPUT_FOCUS) != 0 || o.hidden || p->showPending_;
+    if (const char* t = std::getenv("RHYTHMORA_STARTUP_TRACE"); t && std::strcmp(t, "0") != 0)
+        Log::Info("Startup", "window made at ", Application::msSinceLaunch(), " ms",
+                  o.hidden ? " (hidden)" : "");
     Log::Info("Platform", "window ", p->windowWidth(), "x", p->windowHeight(), " (", p->drawableW_, "x",
               p->drawableH_, " pixels), ", gles ? "OpenGL ES" : "OpenGL core", " context");
     return p;
@@ -330,7 +340,17 @@ void SdlPlatform::WaitForNextFrame(int target) {
     }
 }
 
+void SdlPlatform::FrameDrawn(bool anything) {
+    if (showPending_ && (anything || ++framesHidden_ >= kShowAnywayFrames)) showNow_ = true;
+}
+
 void SdlPlatform::Present() {
+    if (showNow_ && showPending_) {
+        showPending_ = showNow_ = false;
+        SDL_ShowWindow(window_);
+        if (const char* t = std::getenv("RHYTHMORA_STARTUP_TRACE"); t && std::strcmp(t, "0") != 0)
+            Log::Info("Startup", "window shown at ", Application::msSinceLaunch(), " ms");
+    }
     SDL_GL_SwapWindow(window_);
 }
 

@@ -56,6 +56,7 @@ public:
     int drawableHeight() const override { return drawableH_; }
     bool isGles() const override { return gles_; }
     void* GetProcAddress(const char* name) override;
+    void FrameDrawn(bool anything) override;
 
     void SetFullscreen(bool on);
     bool fullscreen() const { return fullscreen_; }
@@ -88,6 +89,12 @@ private:
     bool mouseDown_ = false;
     std::unordered_map<int64_t, int> touchIds_;
     bool controllersReady_ = false;
+    // The window is made hidden and shown with its first frame that has something on it (or
+    // after kShowAnywayFrames, should nothing ever be drawn).
+    bool showPending_ = false;
+    bool showNow_ = false;
+    int framesHidden_ = 0;
+    static constexpr int kShowAnywayFrames = 120;
 };
 
 }  // namespace Engine

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <set>
+#include <thread>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -21,13 +23,18 @@
 #include "Records/SongData.h"
 #include "Sound/MusicName.h"
 #include "Support/TestSupport.h"
+#include "analysis/AttackEnvelope.h"
+#include "analysis/ScoreVariety.h"
+#include "analysis/TimbreProfile.h"
 #include "build/ContentBuilder.h"
 #include "build/ContentSource.h"
+#include "build/CoverArt.h"
 #include "build/TaskTable.h"
 #include "charts/ChartGenerator.h"
 #include "charts/ScoreEvents.h"
 #include "synth/Arranger.h"
 #include "synth/Mp3Reader.h"
+#include "synth/MusicTheory.h"
 
 namespace {
 
@@ -78,6 +85,81 @@ TEST(ContentSourceCatalogue, HasTheSongsTheGameNeeds) {
     EXPECT_TRUE(trial);  // the trial theme offer is tied to this title
 }
 
+// What the catalogue must hold to keep a player for a hundred runs: many songs that do not sound
+// alike in their styles, keys, modes, forms, grooves and colour (the figures `report` prints,
+// with the same definitions), and no hop on a sound the mix buries. All from the built music.
+TEST(ContentCatalogueVariety, SongsDifferAndEveryNoteIsHeard) {
+    struct Song {
+        const SongEntry* entry;
+        Score score;
+        TimbreProfile timbre;
+        std::vector<int> buriedNotes;
+        bool decoded = false;
+    };
+    std::vector<Song> songs;
+    for (const auto& s : Source().songs)
+        if (!s.imported) songs.push_back({&s, Arranger::Compose(s.recipe), {}, {}});
+    ASSERT_GE(songs.size(), 20u);
+    std::atomic<size_t> next{0};
+    auto listen = [&] {
+        for (size_t i = next++; i < songs.size(); i = next++) {
+            Song& s = songs[i];
+            StereoBuffer audio;
+            std::string err;
+            if (!Mp3Reader::Decode(ReadFile(kServer + "/music/songs/" + s.entry->title + ".mp3"), audio, err))
+                continue;
+            s.decoded = true;
+            s.timbre = TimbreProfile::Of(audio);
+            const AttackEnvelope env = AttackEnvelope::Of(audio);
+            for (const auto& n : GameNotes(kServer + "/Rhythmora/level/" +
+                                           ContentBuilder::ChartStem(s.entry->title) + ".json"))
+                if (n.Type != NoteType::Boom && env.StrengthAt(n.Time) < AttackEnvelope::kAudible)
+                    s.buriedNotes.push_back(n.Time);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned j = 1; j < std::max(2u, std::thread::hardware_concurrency()); ++j)
+        pool.emplace_back(listen);
+    listen();
+    for (auto& t : pool) t.join();
+
+    std::set<Style> styles, swung, straight;
+    std::set<int> modes, forms;
+    std::set<double> tempos;
+    for (const auto& s : songs) {
+        SCOPED_TRACE(s.entry->title);
+        ASSERT_TRUE(s.decoded);
+        EXPECT_TRUE(s.buriedNotes.empty())
+            << s.buriedNotes.size() << " notes on no audible attack, the first at " << s.buriedNotes.front()
+            << " ms";
+        const Style st = s.entry->recipe.style;
+        styles.insert(st);
+        (StyleProfile::For(st).swing > 0.1 ? swung : straight).insert(st);
+        modes.insert(s.score.mode);
+        forms.insert(static_cast<int>(s.score.sections.size()) * 100 + s.score.sections[2].bars);
+        tempos.insert(s.score.bpm);
+        // No more phrase repetition than real tracks show, give or take.
+        EXPECT_LE(ScoreVariety::PhraseRepetition(s.score), 0.2);
+        for (const auto& o : songs) {
+            if (&o == &s || o.entry->recipe.style != st) continue;
+            SCOPED_TRACE(o.entry->title);
+            // Drums of one style correlate no more than different outside tracks do, and every
+            // two songs of a style are apart in colour.
+            EXPECT_LE(
+                ScoreVariety::Correlation(ScoreVariety::DrumGrid(s.score), ScoreVariety::DrumGrid(o.score)),
+                0.84);
+            EXPECT_GE(TimbreProfile::Distance(s.timbre, o.timbre), 0.39);
+        }
+    }
+    EXPECT_GE(styles.size(), 8u);
+    EXPECT_GE(swung.size(), 3u);
+    EXPECT_GE(straight.size(), 3u);
+    EXPECT_TRUE(modes.count(MusicTheory::kMajor) && modes.count(MusicTheory::kMinor));
+    EXPECT_GE(modes.size(), 5u);
+    EXPECT_GE(forms.size(), 6u);
+    EXPECT_GE(tempos.size(), 20u);
+}
+
 TEST(ContentSourceCatalogue, UnsafeTitlesAndBrokenReferencesAreRefused) {
     for (const char* bad :
          {"../x", "a/b", "a\\b", "..", ".hidden", "trailing ", "", "per%cent", "line\nbreak", "q?"})
@@ -105,15 +187,23 @@ TEST_F(ContentOutput, EveryChartDecryptsParsesAndFollowsTheRules) {
         const Score score = Arranger::Compose(song.recipe);
         const double beatMs = 60000.0 / score.bpm;
         std::vector<double> moments;
-        for (const auto& e : score.events) moments.push_back(ScoreEvents::BeatToMs(e.beat, score.bpm));
+        for (const auto& e : score.events)
+            moments.push_back(ScoreEvents::BeatToMs(e.beat + e.nudgeBeats, score.bpm));
+        // A swung style moves every off sixteenth late by its swing.
+        const StyleProfile& prof = StyleProfile::For(song.recipe.style);
+        const double swingMs = prof.swingAll ? prof.swing * beatMs / 4 : 0.0;
         std::sort(moments.begin(), moments.end());
         const double gap = ChartGenerator::MinGapMs(score.bpm, song.difficulty);
         int stars = 0, lastTile = -1000000;
         bool lane = false, offset = false, moving = false;
         for (const auto& n : notes) {
-            // On the sixteenth grid of the song, and on a note of its score, to the millisecond.
-            const double steps = n.Time / (beatMs / 4);
-            EXPECT_LE(std::fabs(steps - std::round(steps)) * beatMs / 4, 1.0) << n.Time;
+            // On the sixteenth grid of the song where its swing puts it, and on a note of its
+            // score, to the millisecond.
+            const long long k = std::llround(n.Time / (beatMs / 4));
+            double off = 1e9;
+            for (long long j : {k - 1, k})
+                off = std::min(off, std::fabs(n.Time - (j * beatMs / 4 + (j % 2 ? swingMs : 0.0))));
+            EXPECT_LE(off, 1.0) << n.Time;
             auto it = std::lower_bound(moments.begin(), moments.end(), n.Time - 1.0);
             EXPECT_TRUE(it != moments.end() && *it <= n.Time + 1.0) << n.Time;
             ++kinds[std::to_string(static_cast<int>(n.Type))];
@@ -280,6 +370,35 @@ TEST(ContentOutputFiles, CoversAndPreviews) {
         EXPECT_NEAR(clip.seconds(), 30.0, 0.1);
     }
     EXPECT_EQ(distinct.size(), Source().songs.size());  // a cover of its own for every song
+}
+
+// Each style's covers carry a motif of their own: the shapes (where the picture changes), not
+// only the colours, differ between styles.
+TEST(ContentOutputFiles, EveryStyleHasItsOwnCoverMotif) {
+    const int n = 96;
+    auto edges = [&](Style st, uint64_t seed) {
+        const std::string px = CoverArt::Pixels(st, seed, n);
+        std::vector<double> e(static_cast<size_t>(n * n), 0.0);
+        auto lum = [&](int x, int y) {
+            const size_t i = (static_cast<size_t>(y) * n + x) * 3;
+            return (static_cast<unsigned char>(px[i]) + static_cast<unsigned char>(px[i + 1]) +
+                    static_cast<unsigned char>(px[i + 2])) /
+                   765.0;
+        };
+        for (int y = 1; y < n; ++y)
+            for (int x = 1; x < n; ++x)
+                e[static_cast<size_t>(y * n + x)] =
+                    std::fabs(lum(x, y) - lum(x - 1, y)) + std::fabs(lum(x, y) - lum(x, y - 1)) > 0.08 ? 1
+                                                                                                       : 0;
+        return e;
+    };
+    const auto& all = StyleProfile::All();
+    for (size_t i = 0; i < all.size(); ++i)
+        for (size_t j = i + 1; j < all.size(); ++j) {
+            SCOPED_TRACE(std::string(StyleProfile::For(all[i]).name) + " and " +
+                         StyleProfile::For(all[j]).name);
+            EXPECT_LT(ScoreVariety::Correlation(edges(all[i], 7), edges(all[j], 7)), 0.5);
+        }
 }
 
 // The listening check: two songs decoded by the game's own audio code, heard for clipping, for

@@ -5,6 +5,8 @@
 #include "ContentTestSupport.h"
 #include "Support/TestSupport.h"
 #include "build/ContentBuilder.h"
+#include "build/ContentSource.h"
+#include "synth/Arranger.h"
 
 namespace {
 
@@ -76,6 +78,65 @@ TEST_F(BuildTwice, SameSourceSameBytesWithOrWithoutTheCache) {
     EXPECT_TRUE(fs::exists(dir_.path() + "/b/srv/music/songs/Short One.mp3"));
 }
 
+// The build system renders every song as a step of its own; the build then takes them all from
+// the cache, and a step for a song already there renders nothing.
+TEST_F(BuildTwice, SongsRenderedOneByOneAreTheBuildsCache) {
+    ContentBuilder::Options o;
+    o.sourceDir = src();
+    o.cacheDir = dir_.path() + "/steps";
+    std::string err;
+    for (const std::string song : {"1", "2", "mainBGM"}) {
+        SCOPED_TRACE(song);
+        bool rendered = false;
+        ASSERT_TRUE(ContentBuilder::RenderOne(o, song, rendered, err)) << err;
+        EXPECT_TRUE(rendered);
+        ASSERT_TRUE(ContentBuilder::RenderOne(o, song, rendered, err)) << err;
+        EXPECT_FALSE(rendered);
+    }
+    bool rendered = false;
+    EXPECT_FALSE(ContentBuilder::RenderOne(o, "3", rendered, err));
+    EXPECT_NE(err.find("no song \"3\""), std::string::npos) << err;
+    o.resourcesOut = dir_.path() + "/out/res";
+    o.serverOut = dir_.path() + "/out/srv";
+    ContentBuilder::Result r;
+    ASSERT_TRUE(ContentBuilder::Build(o, r, err)) << err;
+    EXPECT_EQ(r.rendered, 0);
+    EXPECT_EQ(r.fromCache, 3);
+}
+
+// A song's key, mode and form, when the catalogue gives them, are what it gets.
+TEST_F(BuildTwice, KeyModeAndFormAreTakenFromTheSource) {
+    WriteFile(src() + "/songs.json", R"([
+  {"id": 1, "title": "Given", "artist": "Test", "style": "funk", "seed": 5, "bpm": 112, "length": 90,
+   "key": 7, "mode": 4, "form": 2, "difficulty": 3, "pattern": "steady"},
+  {"id": 2, "title": "Chosen", "artist": "Test", "style": "funk", "seed": 5, "bpm": 112, "length": 90,
+   "difficulty": 3, "pattern": "steady"}
+])");
+    ContentSource s;
+    std::string err;
+    ASSERT_TRUE(ContentSource::Load(src(), s, err)) << err;
+    ASSERT_EQ(s.songs.size(), 2u);
+    EXPECT_EQ(s.songs[0].recipe.key, 7);
+    EXPECT_EQ(s.songs[0].recipe.mode, 4);
+    EXPECT_EQ(s.songs[0].recipe.form, 2);
+    EXPECT_EQ(s.songs[1].recipe.mode, -1);  // chosen from the seed
+    const Score given = Arranger::Compose(s.songs[0].recipe);
+    EXPECT_EQ(given.key, 7);
+    EXPECT_EQ(given.mode, 4);
+    // A A B A: two drops in a row.
+    bool twoDrops = false;
+    for (size_t i = 1; i < given.sections.size(); ++i)
+        twoDrops = twoDrops || (given.sections[i].kind == SectionKind::Drop &&
+                                given.sections[i - 1].kind == SectionKind::Drop);
+    EXPECT_TRUE(twoDrops);
+    // Written back as it was read.
+    ContentSource again;
+    WriteFile(src() + "/songs.json", ContentSource::SongsJson(s.songs));
+    ASSERT_TRUE(ContentSource::Load(src(), again, err)) << err;
+    EXPECT_EQ(again.songs[0].recipe.mode, 4);
+    EXPECT_EQ(again.songs[0].recipe.form, 2);
+}
+
 TEST_F(BuildTwice, ABrokenSourceFailsWithItsReason) {
     struct Case {
         std::string file, content, expect;
@@ -92,6 +153,15 @@ TEST_F(BuildTwice, ABrokenSourceFailsWithItsReason) {
         {"songs.json",
          R"([{"id":1,"title":"X","style":"house","seed":1,"bpm":400,"length":60,"pattern":"steady"}])",
          "bpm"},
+        {"songs.json",
+         R"([{"id":1,"title":"X","style":"house","seed":1,"bpm":120,"length":60,"mode":6,"pattern":"steady"}])",
+         "mode must be within"},
+        {"songs.json",
+         R"([{"id":1,"title":"X","style":"house","seed":1,"bpm":120,"length":60,"form":4,"pattern":"steady"}])",
+         "form must be within"},
+        {"songs.json",
+         R"([{"id":1,"title":"X","style":"house","seed":1,"bpm":120,"length":60,"key":12,"pattern":"steady"}])",
+         "key must be within"},
         {"patterns.json", R"([{"title":"steady","weights":[0,0,3,3]}])", "no weight to step 0 or 1"},
         {"tasks.json", R"([{"id":1}])", "tasks.json"},
     };

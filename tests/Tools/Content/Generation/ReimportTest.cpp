@@ -37,7 +37,7 @@ TEST(Reimport, ChartNotesLandOnTheScore) {
     // One song of each groove family: swung half-time, four-to-the-floor, broken, fast.
     const std::vector<std::string> titles = {"Paper Lanterns", "Midnight Ferry", "Say Were Sorry",
                                              "Copper Comet"};
-    int checked = 0;
+    int checked = 0, slidersImported = 0, slidersComposed = 0;
     for (const auto& song : src.songs) {
         if (std::find(titles.begin(), titles.end(), song.title) == titles.end()) continue;
         SCOPED_TRACE(song.title);
@@ -86,14 +86,22 @@ TEST(Reimport, ChartNotesLandOnTheScore) {
         const Chart composed = ChartGenerator::Generate(ScoreEvents::FromScore(score), song.difficulty);
         int composedHere = 0, rolls = 0;
         for (const auto* t : composed.Tiles())
-            if (t->time >= fromMs + 3 * 60000.0 / score.bpm && t->time < fromMs + seconds * 1000 - 100)
+            if (t->time >= fromMs + 3 * 60000.0 / score.bpm && t->time < fromMs + seconds * 1000 - 100) {
                 ++composedHere;
-        for (const auto* t : chart.Tiles()) rolls += t->type == NoteType::MoreHit;
+                slidersComposed += t->type == NoteType::Slider;
+            }
+        for (const auto* t : chart.Tiles()) {
+            rolls += t->type == NoteType::MoreHit;
+            slidersImported += t->type == NoteType::Slider;
+        }
         EXPECT_GT(n, composedHere * 0.6) << composedHere;
         EXPECT_LT(n, composedHere * 1.5) << composedHere;
         EXPECT_LE(rolls, 4);
     }
     EXPECT_EQ(checked, static_cast<int>(titles.size()));
+    // Held notes become sliders about as often as in the composed charts.
+    EXPECT_GE(slidersImported * 2, slidersComposed) << slidersImported << " against " << slidersComposed;
+    EXPECT_LE(slidersImported, slidersComposed * 3 + 4) << slidersImported << " against " << slidersComposed;
 }
 
 }  // namespace

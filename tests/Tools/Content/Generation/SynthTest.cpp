@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ContentTestSupport.h"
+#include "charts/ScoreEvents.h"
 #include "synth/Arranger.h"
 #include "synth/Mastering.h"
 #include "synth/Mp3Reader.h"
@@ -28,9 +29,11 @@ SongRecipe Recipe(Style style, uint64_t seed, double bpm, double seconds) {
 
 const std::vector<SongRecipe>& Recipes() {
     static const std::vector<SongRecipe> recipes = {
-        Recipe(Style::Chill, 11, 90, 100), Recipe(Style::SynthPop, 12, 112, 120),
-        Recipe(Style::House, 13, 124, 130), Recipe(Style::Trance, 14, 138, 150),
-        Recipe(Style::DrumAndBass, 15, 170, 170)};
+        Recipe(Style::Chill, 11, 90, 100),        Recipe(Style::SynthPop, 12, 112, 120),
+        Recipe(Style::House, 13, 124, 130),       Recipe(Style::Trance, 14, 138, 150),
+        Recipe(Style::DrumAndBass, 15, 170, 170), Recipe(Style::Funk, 16, 114, 120),
+        Recipe(Style::HipHop, 17, 88, 110),       Recipe(Style::Chiptune, 18, 150, 120),
+        Recipe(Style::Garage, 19, 132, 130)};
     return recipes;
 }
 
@@ -99,7 +102,8 @@ TEST(Arranger, EveryPitchIsInTheKeyAndTheBassPlaysTheChords) {
                 // Roots and fifths, or a passing step into the next chord's root.
                 const bool approach = next && next != c && e.beat >= c->beat + c->length - 1 &&
                                       std::abs(e.pitch - next->root) <= 2;
-                if (pc == c->tones[0] || pc == (c->tones[0] + 7) % 12 || approach) ++bassOnChord;
+                if (pc == c->tones[0] || (c->tones.size() > 2 && pc == c->tones[2]) || approach)
+                    ++bassOnChord;
             }
             if (e.instrument == Instrument::Pad || e.instrument == Instrument::Chord ||
                 e.instrument == Instrument::Keys) {
@@ -161,6 +165,63 @@ TEST(Arranger, FormsAndModesDiffer) {
     }
     EXPECT_EQ(forms.size(), 4u);
     EXPECT_EQ(modes.size(), 4u);
+}
+
+// A swung style swings as a band does: every part's off sixteenths come late, not the hats alone,
+// and the chart's hops are where the notes are heard.
+TEST(Arranger, SwingMovesEveryPartAndTheChartFollowsIt) {
+    for (const auto& recipe : Recipes()) {
+        const StyleProfile& prof = StyleProfile::For(recipe.style);
+        SCOPED_TRACE(prof.name);
+        const Score s = Arranger::Compose(recipe);
+        std::set<Instrument> swungParts;
+        for (const auto& e : s.events) {
+            const double steps = e.beat / 0.25;
+            const bool offSixteenth =
+                std::fabs(steps - std::round(steps)) < 1e-9 && std::llround(steps) % 2 != 0;
+            if (!offSixteenth) {
+                EXPECT_EQ(e.nudgeBeats, 0.0) << InstrumentName(e.instrument) << " at " << e.beat;
+                continue;
+            }
+            if (e.nudgeBeats > 0) swungParts.insert(e.instrument);
+            if (prof.swingAll) {
+                EXPECT_DOUBLE_EQ(e.nudgeBeats, prof.swing * 0.25);
+            }
+        }
+        if (prof.swingAll) {
+            EXPECT_TRUE(swungParts.count(Instrument::Lead) || swungParts.count(Instrument::Bass));
+            EXPECT_GT(swungParts.size(), 2u);
+        } else if (prof.swing == 0) {
+            EXPECT_TRUE(swungParts.empty());
+        }
+        std::set<long long> heard;
+        for (const auto& e : s.events)
+            heard.insert(std::llround(ScoreEvents::BeatToMs(e.beat + e.nudgeBeats, s.bpm)));
+        for (const auto& h : ScoreEvents::FromScore(s).events)
+            EXPECT_TRUE(heard.count(std::llround(h.timeMs))) << h.timeMs;
+    }
+}
+
+// Every style is a song of its own: groove, tempo range and sounds.
+TEST(Arranger, EveryStyleHasItsOwnGroove) {
+    std::set<std::string> names;
+    std::set<std::vector<int>> kicks;
+    for (Style st : StyleProfile::All()) {
+        const StyleProfile& p = StyleProfile::For(st);
+        EXPECT_TRUE(names.insert(p.name).second);
+        EXPECT_EQ(StyleProfile::Parse(p.name), st);
+        EXPECT_LT(p.bpmMin, p.bpmMax);
+        SongRecipe r = Recipe(st, 5, (p.bpmMin + p.bpmMax) / 2, 100);
+        const Score s = Arranger::Compose(r);
+        std::vector<int> grid(16, 0);
+        for (const auto& e : s.events)
+            if (e.instrument == Instrument::Kick && s.SectionAt(e.beat).kind == SectionKind::Drop)
+                grid[static_cast<size_t>(std::llround(std::fmod(e.beat, 4.0) * 4)) % 16] = 1;
+        kicks.insert(grid);
+    }
+    EXPECT_EQ(names.size(), StyleProfile::All().size());
+    EXPECT_FALSE(StyleProfile::Parse("polka").has_value());
+    EXPECT_GE(kicks.size(), 4u);  // four on the floor, broken, two-step, boom bap ...
 }
 
 // The menu music loops: no intro, no ending, and its last bar leads straight back into its first.
