@@ -1,6 +1,7 @@
 #include "Screens/SongListView.h"
 
 #include <algorithm>
+#include <set>
 
 #include "Catalogue/DataManager.h"
 #include "Engine/Core/SceneObject.h"
@@ -30,18 +31,30 @@ void SongListView::Start() {
 std::vector<SongData*> SongListView::TabSongs(int indexType) {
     DataManager* data = DataManager::Instance();
     if (!data) return {};
+    std::vector<SongData*> songs;
     switch (indexType) {
         case kNewTab:
-            return data->GetNewSongList();
+            songs = data->GetNewSongList();
+            break;
         case kAllTab:
-            return data->GetAllSongList("normal");
+            songs = data->GetAllSongList("normal");
+            break;
         case kHotTab:
-            return data->GetHotSongList();
+            songs = data->GetHotSongList();
+            break;
         case kFavoriteTab:
-            return data->GetFavoriteSongList();
+            songs = data->GetFavoriteSongList();
+            break;
         default:
             return {};
     }
+    // The new, hot and favourite lists hold every level of a song; a row plays the song's first
+    // level whichever it shows, so each song gets one row, its first level's.
+    std::set<int> seen;
+    songs.erase(std::remove_if(songs.begin(), songs.end(),
+                               [&](SongData* s) { return !s || !seen.insert(s->SongID).second; }),
+                songs.end());
+    return songs;
 }
 
 std::vector<SongData*> SongListView::WithAdRows(std::vector<SongData*> songs, SongData* ad) {

@@ -197,6 +197,26 @@ TEST_F(SongListTest, AllSongsTabGetsAdRowsAtTwoSixteenAndThirtyTwoWhenAppsArePro
     EXPECT_EQ(list->songList.size(), 40u);
 }
 
+TEST_F(SongListTest, EachSongHasOneRowOnEveryTab) {
+    MakeList(6);
+    auto songs = Catalogue(6, [](SongData& s, int) {
+        s.IsHotSong = true;
+        s.IsNewSong = true;
+    });
+    // Hard levels of the first three songs, after the normal ones as in the song list's file.
+    for (int i = 0; i < 3; ++i) {
+        auto hard = std::make_unique<SongData>(*songs[static_cast<size_t>(i)]);
+        hard->LevelID += 1000;
+        hard->Difficulty = "hard";
+        hard->LevelStar = 3;
+        DataManager::Instance()->SongDataList.push_back(std::move(hard));
+    }
+    for (int tab : {SongListView::kNewTab, SongListView::kAllTab, SongListView::kHotTab}) {
+        list->ReloadData(tab);
+        EXPECT_EQ(list->songList, songs) << "tab " << tab;
+    }
+}
+
 TEST_F(SongListTest, AdPlacesInListsOfEveryLength) {
     SongData ad;
     ad.isAd = true;
