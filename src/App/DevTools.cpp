@@ -7,6 +7,9 @@
 #include "Panel/PanelScriptCommands.h"
 #include "Panel/TipPanel.h"
 #include "Run/RunScriptCommands.h"
+#include "Screens/DownLoadPanel.h"
+#include "Screens/SongListScreen.h"
+#include "Screens/TaskPanel.h"
 
 namespace {
 // How an ad show can end, as `ad` takes it.
@@ -36,4 +39,7 @@ void DevTools::Register() {
     PanelScriptCommands::Register();
     RunScriptCommands::Register();
     TipPanel::RegisterPreview();
+    SongListScreen::RegisterPreview();
+    DownLoadPanel::RegisterPreview();
+    TaskPanel::RegisterPreview();
 }

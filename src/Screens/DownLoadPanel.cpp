@@ -21,6 +21,7 @@
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
 #include "Panel/MyButton.h"
+#include "Panel/ScreenPreviews.h"
 #include "Panel/UIButtons.h"
 #include "Panel/UIControls.h"
 #include "Panel/UIKit.h"
@@ -458,6 +459,11 @@ Engine::SceneObject* DownLoadPanel::BuildTemplate(Engine::Transform* parent) {
 
 void DownLoadPanel::RegisterTemplate() {
     Engine::Resources::RegisterTemplate(kTemplatePath, &BuildTemplate);
+}
+
+void DownLoadPanel::RegisterPreview() {
+    ScreenPreviews::Register("DOWNLOAD", [](Engine::App&) { ShowPreview(false); });
+    ScreenPreviews::Register("DOWNLOAD_FAILED", [](Engine::App&) { ShowPreview(true); });
 }
 
 DownLoadPanel* DownLoadPanel::ShowPreview(bool failed) {

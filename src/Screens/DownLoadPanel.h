@@ -92,6 +92,9 @@ public:
     // has: it downloads with progress while the server answers. With `failed`, the preparation
     // fails at once and the failure view shows.
     static DownLoadPanel* ShowPreview(bool failed);
+    // `--show DOWNLOAD` (fetching; it progresses while the content server answers) and
+    // `--show DOWNLOAD_FAILED`.
+    static void RegisterPreview();
 
 private:
     void DownMusicData();

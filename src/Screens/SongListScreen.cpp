@@ -4,6 +4,7 @@
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Resources/Resources.h"
 #include "Engine/UI/RectTransform.h"
+#include "Panel/ScreenPreviews.h"
 #include "Panel/UIBadges.h"
 #include "Panel/UICoinCounter.h"
 #include "Panel/UIControls.h"
@@ -84,6 +85,12 @@ Engine::SceneObject* SongListScreen::BuildTemplate(Engine::Transform* parent) {
 void SongListScreen::RegisterTemplate() {
     if (!Engine::Resources::HasTemplate(SongItem::kTemplatePath)) SongItem::RegisterTemplate();
     Engine::Resources::RegisterTemplate(kTemplatePath, &BuildTemplate);
+}
+
+void SongListScreen::RegisterPreview() {
+    ScreenPreviews::Register("SONGLIST", [](Engine::App&) { ShowPreview(SongListView::kAllTab, false); });
+    ScreenPreviews::Register("SONGLIST_PREVIEW",
+                             [](Engine::App&) { ShowPreview(SongListView::kAllTab, true); });
 }
 
 SongListScreen* SongListScreen::ShowPreview(int tab, bool preview) {

@@ -37,6 +37,9 @@ public:
     static SongListScreen* Open();
     // Opens it on `tab`; with `preview`, the first song's preview starts once the rows are in.
     static SongListScreen* ShowPreview(int tab, bool preview);
+    // `--show SONGLIST` (the all-songs tab) and `--show SONGLIST_PREVIEW` (the first song's
+    // preview playing, fetched from the content server).
+    static void RegisterPreview();
 
 private:
     Engine::Routine PreviewFirstSong();

@@ -6,6 +6,7 @@
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
 #include "Panel/MyButton.h"
+#include "Panel/ScreenPreviews.h"
 #include "Panel/UIBadges.h"
 #include "Panel/UICoinCounter.h"
 #include "Panel/UIControls.h"
@@ -114,6 +115,11 @@ Engine::SceneObject* TaskPanel::BuildTemplate(Engine::Transform* parent) {
     area->setOffsetMax({0, -(tabsTop + UIStyle::kTabBarHeight + UIStyle::Space::s)});
     panel->taskView = TaskListView::Create(area);
     return d.root->gameObject();
+}
+
+void TaskPanel::RegisterPreview() {
+    ScreenPreviews::Register("TASK", [](Engine::App&) { ShowPreview(kDailyType); });
+    ScreenPreviews::Register("TASK_ACHIEVEMENTS", [](Engine::App&) { ShowPreview(kAchievementType); });
 }
 
 TaskPanel* TaskPanel::ShowPreview(int type) {

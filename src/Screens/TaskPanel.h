@@ -48,4 +48,6 @@ public:
     static void RegisterTemplate();
     // Opens the panel as the main menu does, then shows the tab of `type`.
     static TaskPanel* ShowPreview(int type);
+    // `--show TASK` (the daily tab, as it opens) and `--show TASK_ACHIEVEMENTS`.
+    static void RegisterPreview();
 };
