@@ -89,10 +89,15 @@ void SongItem::ApplyVolume() {
 
 void SongItem::Update() {
     DownloadMgr::Instance().Update();
+    // Asked again a frame later: a row shown to be filled anew at once needs no second load.
+    if (coverRetry_) {
+        coverRetry_ = false;
+        if (coverPending_ && curSong && !curSong->isAd) LoadCover();
+    }
 }
 
 void SongItem::OnEnable() {
-    if (coverPending_ && curSong && !curSong->isAd) LoadCover();
+    coverRetry_ = coverPending_;
 }
 
 void SongItem::OnDisable() {
@@ -107,6 +112,7 @@ void SongItem::InitData(SongData* data, int index) {
     DropCoverDownload();
     ++coverToken_;
     coverPending_ = false;
+    coverRetry_ = false;
     idx = index;
     if (data->isAd) {
         StopMusic();

@@ -122,6 +122,7 @@ private:
 
     int coverToken_ = 0;
     bool coverPending_ = false;
+    bool coverRetry_ = false;  // shown again with its cover cut short
     BrindleTools::DownloadUnit::Ptr coverDownload_;
     int previewToken_ = 0;
     Engine::RoutineHandle listenct_;  // the pending finish timer

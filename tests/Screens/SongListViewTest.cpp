@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "Art/UIIcons.h"
 #include "Engine/Audio/AudioSource.h"
@@ -412,6 +414,20 @@ TEST_F(SongCoverTest, ALateCoverNeverShowsOnTheSongTheRowWasGivenSince) {
     row->InitData(songs[0], 0);
     EXPECT_EQ(ShownWidth(row), 16);
     EXPECT_FALSE(row->coverNote->activeSelf());
+}
+
+TEST_F(SongCoverTest, ACoverCutShortByAHiddenListComesWhenItShowsAgain) {
+    auto songs = Catalogue(1);
+    rhtest::WriteFile(CoverFile(*songs[0]), rhtest::MakePng(12, 12));
+    Show(songs);
+    SongItem* row = VisibleItem(0);
+    ASSERT_TRUE(row->HasPendingCover());
+    list->scrollView->gameObject()->SetActive(false);  // the menu goes before the picture is in
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Step(5);
+    EXPECT_EQ(row->ShownCover(), row->deSongPic);
+    list->scrollView->gameObject()->SetActive(true);
+    ASSERT_TRUE(StepUntil([&] { return ShownWidth(row) == 12; }));
 }
 
 TEST_F(SongCoverTest, CoversFromFilesAndDownloadsAndWhatHappensToBrokenOnes) {
