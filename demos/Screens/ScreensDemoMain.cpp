@@ -5,7 +5,8 @@
 // with --screenshot PATH [--after SECONDS] it writes the frame as a PNG and exits. --content URL
 // is the content server (the game's default otherwise); --sample-tasks counts some progress on
 // the tasks first and --sample-profile some bests and favourites (use a scratch
-// RHYTHMORA_DATA_DIR for both). docs/screens/ come from here.
+// RHYTHMORA_DATA_DIR for both); --promotion URL is the promotion server, whose apps the song list's ad
+// rows show from the second run on (the first fetches the catalogue). docs/screens/ come from here.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "Panel/UIStyle.h"
 #include "Profile/PlayerLocalData.h"
 #include "Profile/TaskManager.h"
+#include "Promotion/PromoManager.h"
 #include "Records/GameConfig.h"
 #include "Records/SongData.h"
 #include "Screens/DownLoadPanel.h"
@@ -43,7 +45,7 @@ int Usage() {
     std::fprintf(
         stderr,
         "usage: demo_screens SONGLIST|DOWNLOAD|TASK [--tab N] [--preview] [--failed] [--sample-tasks]\n"
-        "                    [--sample-profile]\n"
+        "                    [--sample-profile] [--promotion URL]\n"
         "                    [--content URL] [--size WxH] [--screenshot PATH [--after SECONDS]]\n");
     return 2;
 }
@@ -74,7 +76,7 @@ void SampleTasks() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string screen, shot, content;
+    std::string screen, shot, content, promotion;
     double after = 1.5;
     int tab = -1;
     bool preview = false, failed = false, sampleTasks = false, sampleProfile = false;
@@ -91,6 +93,8 @@ int main(int argc, char** argv) {
             tab = std::atoi(argv[++i]);
         } else if (a == "--content" && i + 1 < argc) {
             content = argv[++i];
+        } else if (a == "--promotion" && i + 1 < argc) {
+            promotion = argv[++i];
         } else if (a == "--preview") {
             preview = true;
         } else if (a == "--failed") {
@@ -138,6 +142,15 @@ int main(int argc, char** argv) {
     cam->clearFlags = Engine::CameraClearFlags::SolidColor;
     cam->backgroundColor = UIStyle::Palette::background;
     UIManager::Instance();
+    if (!promotion.empty()) {
+        // The cross-promotion catalogue, as the app shell keeps it; its first frame reads the one
+        // an earlier run cached, so that run's apps are there when the list fills.
+        auto* promo = Engine::SceneObject::Create("PromoManager")->AddComponent<PromoManager>();
+        PromoManager::SetInstance(promo);
+        promo->serverBase = promotion;
+        promo->Init();
+        app.Frame();
+    }
 
     if (sampleProfile) SampleProfile();
     if (screen == "SONGLIST") {

@@ -10,6 +10,9 @@
 #include "Screens/AdsPanel.h"
 #include "Screens/CheckNetPanel.h"
 #include "Screens/DownLoadPanel.h"
+#include "Screens/MoreGamePanel.h"
+#include "Screens/ProtocolPanel.h"
+#include "Screens/RatePanel.h"
 #include "Screens/SongListScreen.h"
 #include "Screens/TaskPanel.h"
 
@@ -25,4 +28,7 @@ void DevTools::Register() {
     SongListScreen::RegisterPreview();
     DownLoadPanel::RegisterPreview();
     TaskPanel::RegisterPreview();
+    RatePanel::RegisterPreview();
+    MoreGamePanel::RegisterPreview();
+    ProtocolPanel::RegisterPreview();
 }

@@ -28,6 +28,7 @@
 #include "Panel/UIManager.h"
 #include "Panel/UIStyle.h"
 #include "Profile/PlayerLocalData.h"
+#include "Promotion/AdItem.h"
 #include "Records/MainSceneEvent.h"
 #include "Records/SongData.h"
 #include "Screens/DownLoadPanel.h"
@@ -119,7 +120,7 @@ void SongItem::InitData(SongData* data, int index) {
         curSong = data;
         SetActive(adItemNode, true);
         SetActive(songItemNode, false);
-        if (refreshAdRow && adItemNode) refreshAdRow(adItemNode.get());
+        if (adItem) adItem->RereshData();
         return;
     }
     SetActive(songItemNode, true);
@@ -521,10 +522,7 @@ Engine::SceneObject* SongItem::BuildTemplate(Engine::Transform* parent) {
 
     // ---- the in-house ad layout: a promoted app in the same row shape ----
     auto* ad = UIKit::TopStrip("adItemNode", root, kRowHeight, 0, UIStyle::kScreenPadding);
-    auto* adBg = UIKit::Stretch("bg", ad);
-    adBg->setOffsetMin({0, UIStyle::Space::xs / 2});
-    adBg->setOffsetMax({0, -UIStyle::Space::xs / 2});
-    UIKit::Rounded(adBg, Pal::surface, UIStyle::Radius::medium)->raycastTarget = false;
+    item->adItem = AdItem::Build(ad);
     ad->gameObject()->SetActive(false);
     item->adItemNode = ad->gameObject();
     return root->gameObject();

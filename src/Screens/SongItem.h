@@ -1,6 +1,5 @@
 #pragma once
 #include <array>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "Engine/Core/Ref.h"
 #include "Engine/Math/Color.h"
 
+class AdItem;
 class IMenuMusic;
 class MyButton;
 class SongData;
@@ -47,6 +47,7 @@ public:
     // Set by the template.
     Engine::Ref<Engine::SceneObject> songItemNode;
     Engine::Ref<Engine::SceneObject> adItemNode;
+    Engine::Ref<AdItem> adItem;  // the promoted app in adItemNode
     Engine::Ref<Engine::Image> songPic;
     std::shared_ptr<Engine::Sprite> deSongPic;
     std::shared_ptr<Engine::Sprite> delectSp;    // the last cover loaded from a file
@@ -75,9 +76,6 @@ public:
     int idx = 0;
     SongData* curSong = nullptr;
     bool isPlay = false;
-
-    // Fills an ad row's layout with a promoted app.
-    static inline std::function<void(Engine::SceneObject* adItemNode)> refreshAdRow;
 
     void Start() override;
     // Pumps the download manager, where the row's downloads report.

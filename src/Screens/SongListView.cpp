@@ -14,6 +14,7 @@
 #include "Panel/UIKit.h"
 #include "Panel/UIMotion.h"
 #include "Panel/UIStyle.h"
+#include "Promotion/PromoManager.h"
 #include "Screens/SongItem.h"
 
 using Engine::RectTransform;
@@ -57,6 +58,11 @@ std::vector<SongData*> SongListView::TabSongs(int indexType) {
     return songs;
 }
 
+size_t SongListView::PromotedAppCount() {
+    PromoManager* promo = PromoManager::GetInstance();
+    return promo ? promo->appList.size() : 0;
+}
+
 std::vector<SongData*> SongListView::WithAdRows(std::vector<SongData*> songs, SongData* ad) {
     // A list shorter than the first ad's place takes it at its end; an empty one takes none.
     if (songs.empty()) return songs;
@@ -69,7 +75,7 @@ std::vector<SongData*> SongListView::WithAdRows(std::vector<SongData*> songs, So
 void SongListView::ReloadData(int indexType) {
     songList = TabSongs(indexType);
     tab_ = indexType;
-    if (indexType == kAllTab && promotedAppCount && promotedAppCount() > 0)
+    if (indexType == kAllTab && PromotedAppCount() > 0)
         songList = WithAdRows(std::move(songList), &adPlaceholder_);
     StopAllItemListen();
     listCount = static_cast<int>(songList.size());

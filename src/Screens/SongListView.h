@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <vector>
 
 #include "Records/SongData.h"
@@ -38,8 +37,8 @@ public:
     Engine::Ref<Engine::Text> emptyHint;      // shown over an empty tab
     std::vector<SongData*> songList;          // the entries shown, ad placeholders included
 
-    // The promoted apps the ad rows can show; no ad rows while it says 0.
-    static inline std::function<size_t()> promotedAppCount;
+    // Apps of the cross-promotion catalogue the ad rows can show (0 without a catalogue).
+    static size_t PromotedAppCount();
 
     SongListView();
     void Start() override;

@@ -112,8 +112,6 @@ protected:
         rhtest::WaitFor([&] { return downloads.ThreadCount() == 0; }, 20, [&] { downloads.Update(); });
         downloads.SetRetryBackoff(savedBackoff_);
         GameConfig::contentServer = savedServer_;
-        SongListView::promotedAppCount = nullptr;
-        SongItem::refreshAdRow = nullptr;
         Engine::WebRequest::RegisterTextureDecoder(nullptr);
         Engine::WebRequest::RegisterAudioClipDecoder(nullptr);
         EngineTest::TearDown();

@@ -15,6 +15,8 @@
 #include "Panel/TipPanel.h"
 #include "Panel/UIKit.h"
 #include "Profile/PlayerLocalData.h"
+#include "Promotion/AdItem.h"
+#include "Promotion/PromoManager.h"
 #include "ScreenFixture.h"
 #include "Screens/SongCovers.h"
 
@@ -62,6 +64,22 @@ protected:
             EXPECT_EQ(item->curSong, songs[static_cast<size_t>(k)]);
             EXPECT_FLOAT_EQ(rows[i]->anchoredPosition().y, list->EntryY(k));
         }
+    }
+
+    // A cross-promotion catalogue holding these apps (read from nowhere: it keeps them).
+    PromoManager* Promotion(const std::vector<std::string>& names) {
+        auto* promo = Engine::SceneObject::Create("PromoManager")->AddComponent<PromoManager>();
+        PromoManager::SetInstance(promo);
+        promo->serverBase = "file://" + dataDir() + "/no-promotion/";
+        for (size_t i = 0; i < names.size(); ++i) {
+            auto app = std::make_shared<AppData>();
+            app->name = names[i];
+            app->description = "About " + names[i];
+            app->packageName = app->appId = "com.example.app" + std::to_string(i);
+            promo->appList.push_back(app);
+        }
+        Step();
+        return promo;
     }
 
     SongListView* list = nullptr;
@@ -172,10 +190,7 @@ TEST_F(SongListTest, AllSongsTabGetsAdRowsAtTwoSixteenAndThirtyTwoWhenAppsArePro
         s.IsHotSong = i % 2 == 0;
         s.IsNewSong = i % 3 == 0;
     });
-    int adRefreshes = 0;
-    SongItem::refreshAdRow = [&](Engine::SceneObject*) { ++adRefreshes; };
-    size_t apps = 2;
-    SongListView::promotedAppCount = [&] { return apps; };
+    PromoManager* promo = Promotion({"Sky Tiles", "Word Garden"});
 
     list->ReloadData(SongListView::kAllTab);
     ASSERT_EQ(list->songList.size(), 43u);
@@ -187,14 +202,18 @@ TEST_F(SongListTest, AllSongsTabGetsAdRowsAtTwoSixteenAndThirtyTwoWhenAppsArePro
     SongItem* adRow = VisibleItem(2);
     EXPECT_TRUE(adRow->adItemNode->activeSelf());
     EXPECT_FALSE(adRow->songItemNode->activeSelf());
-    EXPECT_EQ(adRefreshes, 1);
+    // The row shows the catalogue's next app, its name and description together.
+    ASSERT_NE(adRow->adItem, nullptr);
+    const std::string shown = adRow->adItem->nameText->text();
+    EXPECT_TRUE(shown == "Sky Tiles" || shown == "Word Garden") << shown;
+    EXPECT_EQ(adRow->adItem->descripText->text(), "About " + shown);
     EXPECT_TRUE(VisibleItem(1)->songItemNode->activeSelf());
 
     for (int tab : {SongListView::kNewTab, SongListView::kHotTab, SongListView::kFavoriteTab}) {
         list->ReloadData(tab);
         for (SongData* s : list->songList) EXPECT_FALSE(s->isAd) << "tab " << tab;
     }
-    apps = 0;
+    promo->appList.clear();
     list->ReloadData(SongListView::kAllTab);
     EXPECT_EQ(list->songList.size(), 40u);
 }
