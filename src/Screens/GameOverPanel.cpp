@@ -4,7 +4,6 @@
 
 #include "Ads/RewardedVideo.h"
 #include "Art/UIIcons.h"
-#include "Catalogue/LevelFiles.h"
 #include "Engine/Anim/AnimationClip.h"
 #include "Engine/Anim/Animator.h"
 #include "Engine/Core/Log.h"
@@ -41,6 +40,7 @@
 #include "Records/SongData.h"
 #include "Records/TextFormat.h"
 #include "Run/GameManager.h"
+#include "Screens/DownLoadPanel.h"
 #include "Screens/GameOverChest.h"
 #include "Sound/AudioManager.h"
 #include "Sound/DelayToInvoke.h"
@@ -449,14 +449,15 @@ void GameOverPanel::GamePlayNext() {
         Engine::Log::Error(kLog, "no next song: the catalogue has no \"normal\" song");
         return;
     }
-    UIManager::Instance()->HidePanel(UIManager::UIType::GAMEOVER, false);
-    StartSong(song, "endless");
+    UIManager* ui = UIManager::Instance();
+    ui->HidePanel(UIManager::UIType::GAMEOVER, false);
+    // The download screen makes sure the song is on the device, then starts it.
+    auto* download = dynamic_cast<DownLoadPanel*>(ui->ShowPanel(UIManager::UIType::DOWNLOAD, true));
+    if (download)
+        download->InitData(song, "endless");
+    else
+        Engine::Log::Error(kLog, "the download screen did not open for '", song->SongName, "'");
     PlayerLocalData::SetPlayingSongIdx(song->listIndex);
-}
-
-void GameOverPanel::StartSong(SongData* song, const std::string& kind) {
-    GamePlayBus::PostNotification(MainSceneEvent::GamePlay, this, song, LevelFiles::LoadMusic(*song), 0,
-                                  kind);
 }
 
 void GameOverPanel::CloseClick() {

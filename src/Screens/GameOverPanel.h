@@ -157,8 +157,6 @@ private:
     void SetRowX(Engine::RectTransform* row, float x);
     void KillMotion();
     void Keep(std::shared_ptr<Engine::Tween> t);
-    // Starts `song` the way the song list does (the download screen prepares it).
-    void StartSong(SongData* song, const std::string& kind);
 
     RunResult result_;
     int levelBefore_ = 0;  // the song's star level before this run

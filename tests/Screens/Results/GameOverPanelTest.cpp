@@ -285,10 +285,18 @@ TEST_F(ResultsTest, NextSongFromTheLastOneWrapsToTheFirst) {
     EXPECT_EQ(TextOf(panel->songItemText), list.front()->SongName) << "the card names the song that follows";
     panel->GamePlayNext();
     EXPECT_FALSE(ui->IsActive(T::GAMEOVER));
+    EXPECT_EQ(PlayerLocalData::GetPlayingSongIdx(), list.front()->listIndex);
+    // The download screen prepares it, then starts the run.
+    auto* download = dynamic_cast<DownLoadPanel*>(ui->GetPanel(T::DOWNLOAD));
+    ASSERT_NE(download, nullptr);
+    EXPECT_TRUE(ui->IsActive(T::DOWNLOAD));
+    EXPECT_EQ(download->curSong, list.front());
+    EXPECT_EQ(download->songDifficulty, "endless");
+    EXPECT_TRUE(posts->songs.empty()) << "not before the download screen has had its moment";
+    StepSeconds(DownLoadPanel::kMinShowSeconds + 1.0);
     ASSERT_EQ(posts->songs.size(), 1u);
     EXPECT_EQ(posts->songs[0], list.front()->SongName);
     EXPECT_EQ(posts->kinds[0], "endless");
-    EXPECT_EQ(PlayerLocalData::GetPlayingSongIdx(), list.front()->listIndex);
 }
 
 TEST_F(ResultsTest, AgainRestartsTheRunAndHomeLeavesIt) {

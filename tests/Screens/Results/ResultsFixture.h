@@ -29,6 +29,7 @@
 #include "Promotion/PromoFixture.h"
 #include "Records/SongData.h"
 #include "Records/TextFormat.h"
+#include "Screens/DownLoadPanel.h"
 #include "Screens/GameOverChest.h"
 #include "Screens/GameOverPanel.h"
 #include "Sound/AudioManager.h"
@@ -83,7 +84,7 @@ public:
         RegisterOther<RateStandIn>("RatePanel");
         RegisterOther<OtherPanel>("TrialPanel");
         RegisterOther<OtherPanel>("MainView");
-        RegisterOther<OtherPanel>("DownLoadPanel");
+        DownLoadPanel::RegisterTemplate();
         ui = canvasObject->AddComponent<UIManager>();
         rhtest::WriteFile(CachedCatalogue(), promotest::CatalogueXml(
                                                  {promotest::App("com.b.one"), promotest::App("com.b.two")}));
