@@ -5,6 +5,7 @@ add_subdirectory(${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_BINARY_DIR}/promo)
 target_link_libraries(rhythmora-content PRIVATE content_promo)
 set(RHYTHMORA_PROMOTION_SERVER_DIR ${CMAKE_BINARY_DIR}/promotion-server CACHE INTERNAL "promotion server folder")
 set(RHYTHMORA_PROMO_CACHE_DIR ${CMAKE_BINARY_DIR}/promo-cache CACHE INTERNAL "rendered promotional video")
+find_file(RH_DEJAVU_SANS DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH REQUIRED)
 find_file(RH_DEJAVU_SANS_BOLD DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH REQUIRED)
 set(_promo_stamp ${RHYTHMORA_PROMO_CACHE_DIR}/promo.stamp)
 add_custom_command(OUTPUT ${_promo_stamp}
