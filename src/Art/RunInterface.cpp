@@ -243,6 +243,15 @@ Engine::SceneObject* RunInterface::BuildCanvas(Engine::Transform* parent, const 
     RectTransform* skinView = Node("skinView", r, {0.5f, 0.0f}, {0, 220}, {660, 360});
     Panel(skinView, Color::FromBytes(20, 22, 34, 230), 30);
     skinView->gameObject()->SetActive(false);
+
+    // Touch bursts outside play: the whole screen, drawn over the panels shown above the run.
+    RectTransform* clicks = Node("TouchEffect", r, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    clicks->setAnchorMin({0, 0});
+    clicks->setAnchorMax({1, 1});
+    auto* clickCanvas = clicks->gameObject()->AddComponent<Engine::Canvas>();
+    clickCanvas->overrideSorting = true;
+    clickCanvas->sortingOrder = kClickLayerOrder;
+    if (fittings.clickLayer) fittings.clickLayer(clicks->gameObject());
     return root;
 }
 
