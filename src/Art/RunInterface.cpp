@@ -292,7 +292,7 @@ Engine::Transform* RunInterface::BuildCameraRig(Engine::Transform* parent) {
     line->emission.rateOverTime = 20;
     auto* camObj = Engine::SceneObject::Create("Main Camera", rig->transform());
     camObj->transform()->setLocalPosition({0, 1.4f, -2.6f});
-    camObj->transform()->setLocalEulerAngles({18, 0, 0});
+    camObj->transform()->setLocalEulerAngles({13, 0, 0});
     auto* cam = camObj->AddComponent<Engine::Camera>();
     cam->fieldOfView = 60.0f;
     cam->clearFlags = Engine::CameraClearFlags::SolidColor;
