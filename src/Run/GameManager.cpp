@@ -236,6 +236,7 @@ void GameManager::ClearNote() {
     // The ball stays through endless loops; otherwise both avatars go, a new run makes them again.
     if (endlessLoopCount == 0) DestroyBalls();
     track.ClearTiles();
+    loopGapPending_ = false;  // a loop's music waits for a track that is gone
 }
 
 // ------------------------------------------------------------------------------------------
