@@ -3,9 +3,11 @@
 #include <cctype>
 #include <future>
 
+#include "App/AppShell.h"
 #include "App/ConfigFile.h"
 #include "BrindleTools/AESUtils.h"
 #include "BrindleTools/NetworkChecker.h"
+#include "Catalogue/LevelFiles.h"
 #include "Engine/Audio/AudioClip.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Net/WebRequest.h"
@@ -45,13 +47,19 @@ void Bootstrap::RegisterSettings() {
                                                      "aesIvConstant must be 32 hex digits; kept the default");
                           },
                           true});
-    // Home page probed with HEAD to tell whether the internet is reachable.
+    // An address probed with HEAD to tell whether the network is reachable (default: the content
+    // server's version file, see LoadConfiguration).
     ConfigFile::Register(
         {"connectivityProbe", [](const std::string& v) { BrindleTools::NetworkChecker::SetProbeUrl(v); }});
+    // Ad unit ids, the simulated networks' behaviour, the in-house ad's app.
+    AppShell::RegisterSettings();
 }
 
 void Bootstrap::LoadConfiguration() {
     ConfigFile::LoadAll();
+    // Our own server answers the connectivity probe: no public site is ever asked, and the file
+    // that answers is one the server always has.
+    BrindleTools::NetworkChecker::SetDefaultProbeUrl(LevelFiles::ListUrl("version_v2"));
 }
 
 void Bootstrap::RegisterDecoders() {
@@ -66,13 +74,13 @@ void Bootstrap::RegisterDecoders() {
         });
 }
 
-void Bootstrap::Run() {
+Bootstrap::BackgroundWork Bootstrap::Run() {
     // OpenSSL's start-up (about a millisecond) happens on a worker, not in the first chart load.
-    static std::future<void> cipherReady =
-        std::async(std::launch::async, [] { BrindleTools::AESUtils::Prepare(); });
+    BackgroundWork cipherReady(std::async(std::launch::async, [] { BrindleTools::AESUtils::Prepare(); }));
     RegisterSettings();
     LoadConfiguration();
     RegisterDecoders();
     // The profile is read before anything asks for volumes, skins or bests.
     PlayerLocalData::InitData();
+    return cipherReady;
 }

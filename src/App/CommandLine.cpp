@@ -18,7 +18,8 @@ const std::vector<std::string>& CommandLine::Demos() {
 const char* CommandLine::Usage() {
     return "usage: rhythmora [--headless] [--frames N] [--data-dir DIR] [--fixed-delta SECONDS]\n"
            "                 [--screenshot PATH [--after SECONDS]] [--demo panels|style]\n"
-           "                 [--play NAME]\n"
+           "                 [--play NAME] [--input-script FILE] [--show SCREEN]\n"
+           "                 [--now \"YYYY-MM-DD HH:MM\"]\n"
            "                 [--autoplay --song NAME [--endless-loops K] [--report FILE]\n"
            "                  [--autoplay-error RATE] [--seed N] [--jitter]]\n";
 }
@@ -99,6 +100,21 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
             if (!v) return c;
             if (!ToNumber(*v, num) || num < 0 || num > 4294967295.0) return c.error = "bad seed: " + *v, c;
             c.seed = static_cast<long long>(num);
+        } else if (a == "--input-script") {
+            auto v = value("a file path");
+            if (!v) return c;
+            if (v->empty()) return c.error = "--input-script needs a file path", c;
+            c.inputScript = *v;
+        } else if (a == "--show") {
+            auto v = value("a screen name");
+            if (!v) return c;
+            if (v->empty()) return c.error = "--show needs a screen name", c;
+            c.show = *v;
+        } else if (a == "--now") {
+            auto v = value("a local time \"YYYY-MM-DD HH:MM\"");
+            if (!v) return c;
+            c.now = Engine::DateTime::ParseLocal(*v);
+            if (!c.now) return c.error = "bad --now value: " + *v + " (want \"YYYY-MM-DD HH:MM\")", c;
         } else {
             c.error = "unknown option: " + a;
             return c;
@@ -108,5 +124,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
     if (!c.autoplay && (!c.song.empty() || c.endlessLoops >= 0 || !c.reportPath.empty()))
         return c.error = "--song, --endless-loops and --report go with --autoplay", c;
     if (c.autoplay && !c.play.empty()) return c.error = "--play and --autoplay do not go together", c;
+    if (!c.show.empty() && (c.autoplay || !c.play.empty() || !c.demo.empty()))
+        return c.error = "--show opens one screen by itself: drop --play, --autoplay and --demo", c;
     return c;
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Core/DateTime.h"
+
 // What the game was asked to do on its command line.
 struct CommandLine {
     bool headless = false;
@@ -21,6 +23,10 @@ struct CommandLine {
     long long seed = 1;          // --seed N: autoplay errors and frame jitter
     bool jitter = false;         // --jitter: headless frame times between 8 and 33 ms
     std::string play;            // --play NAME: open the game scene and start that level
+    // Tools for looking at screens.
+    std::string inputScript;              // --input-script FILE: a scripted player (Engine::ScriptRunner)
+    std::string show;                     // --show NAME: open one screen with sample data (ScreenPreviews)
+    std::optional<Engine::DateTime> now;  // --now "YYYY-MM-DD HH:MM": the game's clock starts there
     bool help = false;
     std::string error;
 

@@ -36,8 +36,12 @@ void ConfigFile::RegisterGameSettings() {
     text("contentServer", &GameConfig::contentServer);
     text("accountServer", &GameConfig::accountServer);
     text("promotionServer", &GameConfig::promotionServer);
-    text("privacyPolicyUrl", &GameConfig::privacyPolicyUrl);
-    text("termsUrl", &GameConfig::termsUrl);
+    // The policy pages' host, without a trailing "/": the paths are fixed.
+    Register({"policyHost", [](const std::string& v) {
+                  std::string host = v;
+                  while (!host.empty() && host.back() == '/') host.pop_back();
+                  GameConfig::policyHost = host;
+              }});
     text("appPackageId", &GameConfig::appPackageId);
     text("analyticsAppName", &GameConfig::analyticsAppName);
 }

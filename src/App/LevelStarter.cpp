@@ -38,6 +38,13 @@ void LevelStarter::Start() {
     rng_.seed(launch.seed);
     // One seed makes a whole run repeatable: dressing, colour segments and lanes included.
     RunRandom::Seed(launch.seed);
+    // Escape belongs to the panel manager; with no panel to close it pauses the run.
+    if (launch.desktopKeys)
+        if (UIManager* ui = UIManager::Instance())
+            ui->SetBackKeyFallback(Engine::Ref<Engine::Component>(this), [] {
+                GameManager* gm = GameManager::Instance();
+                if (gm && gm->IsPlay) gm->FirstPlayPause();
+            });
     if (launch.song.empty()) return;
     SongData* song = LevelFiles::FindSong(launch.song);
     if (!song) {
@@ -91,8 +98,6 @@ void LevelStarter::Update() {
         const bool waiting = !gm->IsPlay && gm->IsCanTouch;
         if (waiting && (Input::GetKeyDown(KeyCode::Space) || Input::GetMouseButtonDown(0)))
             GameSceneFlagBus::PostNotification(GameSceneEvent::GameStart, this, false);
-        else if (gm->IsPlay && Input::GetKeyDown(KeyCode::Escape))
-            gm->FirstPlayPause();
         // Dead with a revive on offer but no revive screen to take it: Space takes it.
         const bool offered = !gm->IsPlay && !gm->IsCanTouch && !gm->track.normalBlocks.empty() &&
                              gm->rebornTimes < GameManager::RebornLimit;

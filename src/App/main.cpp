@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "App/AppServices.h"
+#include "App/AppShell.h"
 #include "App/Bootstrap.h"
 #include "App/CommandLine.h"
+#include "App/DevTools.h"
 #include "App/GameScene.h"
 #include "App/LevelStarter.h"
 #include "Catalogue/DataManager.h"
@@ -15,6 +18,9 @@
 #include "Engine/Platform/Headless/HeadlessPlatform.h"
 #include "Engine/Platform/Sdl/SdlPlatform.h"
 #include "Engine/Render/RenderSystem.h"
+#include "Engine/Script/InputScript.h"
+#include "Engine/Script/ScriptRunner.h"
+#include "Panel/ScreenPreviews.h"
 #include "Profile/SaveManager.h"
 #include "Records/SongData.h"
 #include "Run/RunFittings.h"
@@ -36,11 +42,35 @@ int main(int argc, char** argv) {
     Engine::Application::setPersistentDataPath(
         cl.dataDir.empty() ? Engine::Application::DefaultPersistentDataPath() : cl.dataDir);
     Engine::Log::OpenFile(Engine::Application::persistentDataPath() + "/rhythmora.log");
-    Bootstrap::Run();
+    // The clock is set first: the profile reads today's date as it loads.
+    if (cl.now) {
+        Engine::DateTime::StartClockAt(*cl.now);
+        Engine::Log::Info("App", "the game's clock starts at ", Engine::DateTime::Now().ToString());
+    }
+    // Waited for at every return below, before the process's exit handlers run.
+    const Bootstrap::BackgroundWork startupWork = Bootstrap::Run();
+    DevTools::Register();
 
     if (cl.headless && !cl.screenshotPath.empty()) {
         std::fprintf(stderr, "rhythmora: --screenshot needs a window; drop --headless\n");
         return 2;
+    }
+    // A screen or a script that cannot run stops the start before any window opens.
+    if (!cl.show.empty()) {
+        std::string why = ScreenPreviews::Check(cl.show);
+        if (!why.empty()) {
+            std::fprintf(stderr, "rhythmora: %s\n", why.c_str());
+            return 2;
+        }
+    }
+    Engine::InputScript script;
+    if (!cl.inputScript.empty()) {
+        std::string why;
+        if (!Engine::InputScript::Load(cl.inputScript, script, why) ||
+            !Engine::ScriptRunner::Check(script, why)) {
+            std::fprintf(stderr, "rhythmora: %s\n", why.c_str());
+            return 2;
+        }
     }
     std::unique_ptr<Engine::Platform> platform;
     if (cl.headless) {
@@ -55,16 +85,22 @@ int main(int argc, char** argv) {
         }
     }
     Engine::App app(std::move(platform));
+    // Every path of the game has these: dispatcher, vibration, analytics, saving on pause.
+    AppServices::Launch();
     // Every template and figure of the game, the run's components fitted.
     RunFittings::RegisterArt();
+    // The shell's services (ads among them) and the in-house ad player, for every kind of start.
+    AppShell::Start();
     // The profile's snapshot is written at every start; with an account server configured the
     // game also signs in and reconciles with it, in the background.
     SaveManager::Instance()->SyncWithAccount();
     if (cl.demo == "panels") PanelsDemo::Launch();
     if (cl.demo == "style") StyleDemo::Launch();
-    // Until the menus exist, a plain start in a window plays the first song of the catalogue.
+    // Until the menus exist, a plain start in a window plays the first song of the catalogue; a
+    // scripted player gets the same start, headless or not.
     std::string play = cl.play;
-    if (play.empty() && !cl.headless && !cl.autoplay && cl.demo.empty()) {
+    const bool plainStart = cl.demo.empty() && cl.show.empty() && !cl.autoplay;
+    if (play.empty() && plainStart && (!cl.headless || !cl.inputScript.empty())) {
         const auto& songs = DataManager::Instance()->GetAllSongList("normal");
         if (!songs.empty()) play = songs.front()->SongName;
     }
@@ -82,6 +118,22 @@ int main(int argc, char** argv) {
         GameScene::Register(launch);
         Engine::SceneManager::LoadScene(GameScene::kName);
     }
+    if (!cl.show.empty()) {
+        std::string why = ScreenPreviews::Open(cl.show, app);
+        if (!why.empty()) {
+            std::fprintf(stderr, "rhythmora: %s\n", why.c_str());
+            return 1;
+        }
+    }
+    Engine::Ref<Engine::ScriptRunner> runner;
+    if (!cl.inputScript.empty()) {
+        std::string why;
+        runner = Engine::Ref<Engine::ScriptRunner>(Engine::ScriptRunner::Launch(std::move(script), why));
+        if (!runner) {
+            std::fprintf(stderr, "rhythmora: %s\n", why.c_str());
+            return 2;
+        }
+    }
     auto& renderer = app.GetSystem<Engine::RenderSystem>();
     int exitCode = 0;
     if (!cl.screenshotPath.empty()) {
@@ -90,8 +142,9 @@ int main(int argc, char** argv) {
             app.RequestQuit();
         });
     }
-    // An autoplayed level runs until its run is over.
-    long long frames = cl.frames > 0 ? cl.frames : (cl.headless && !cl.autoplay ? 600 : -1);
+    // An autoplayed level runs until its run is over, a script until its end.
+    const bool runsToItsEnd = cl.autoplay || !cl.inputScript.empty();
+    long long frames = cl.frames > 0 ? cl.frames : (cl.headless && !runsToItsEnd ? 600 : -1);
     long long ran = app.Run(frames);
     if (renderer.screenshotPending()) {
         std::fprintf(stderr, "rhythmora: stopped before the screenshot was due\n");
@@ -99,5 +152,14 @@ int main(int argc, char** argv) {
     }
     Engine::Log::Info("App", "ran ", ran, " frames", cl.headless ? " headless" : "");
     if (level && LevelStarter::exitCode() != 0) exitCode = LevelStarter::exitCode();
+    if (runner) {
+        if (!runner->finished()) {
+            std::fprintf(stderr, "script line %d: the game stopped before the script ended\n",
+                         runner->lineNumber());
+            exitCode = Engine::ScriptRunner::kFailureExitCode;
+        } else if (runner->exitCode() != 0) {
+            exitCode = runner->exitCode();
+        }
+    }
     return exitCode;
 }

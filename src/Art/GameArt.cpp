@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Art/AdArtwork.h"
 #include "Art/KidAnimations.h"
 #include "Art/KidModel.h"
 #include "Art/RunInterface.h"
@@ -30,6 +31,7 @@ GameArt::TemplateList GameArt::Templates(const ArtFittings& fittings) {
 GameArt::SpriteList GameArt::Sprites() {
     SpriteList list;
     for (auto& [path, draw] : UIIcons::All()) list.emplace_back(path, std::move(draw));
+    for (auto& [path, draw] : AdArtwork::All()) list.emplace_back(path, std::move(draw));
     return list;
 }
 

@@ -279,7 +279,8 @@ void DownloadMgr::Update() {
             if (u->isDelete) continue;
             u->errorFun.InvokeEach(onErrorFail, u, text);
         }
-        failed[i]->_error.set("");
+        // The text is left as it is: the worker may already be on its next attempt, and clearing
+        // here could wipe the text of a failure it has just reported.
     }
 
     // 4. Worker threads: collect the ended ones, and start one more while work waits.

@@ -8,6 +8,7 @@ public:
     static void Init();
     // Below 10 ms nothing happens: a vibration slider under 0.1 means "off".
     static void Vibrate(long milliseconds);
+    static bool initialized() { return initialized_; }
     static int count() { return count_; }  // vibrations asked of the device so far
     static long lastMilliseconds() { return last_; }
 

@@ -2,6 +2,7 @@
 
 #include "Catalogue/DataManager.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Core/ManagerInstance.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Storage/PlayerPrefs.h"
@@ -13,11 +14,7 @@ using Engine::DateTime;
 using Engine::PlayerPrefs;
 
 ChallengeManager* ChallengeManager::Instance() {
-    if (!instance_) {
-        auto* go = Engine::SceneObject::Create("ChallengeManager");
-        go->AddComponent<ChallengeManager>();
-    }
-    return instance_.get();
+    return Engine::FindOrCreateManager(instance_, "ChallengeManager");
 }
 
 void ChallengeManager::Awake() {

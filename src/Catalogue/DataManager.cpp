@@ -10,11 +10,13 @@
 #include "Catalogue/LevelFiles.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Core/ManagerInstance.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Resources/Resources.h"
 #include "Records/DataEvent.h"
 #include "Records/SongData.h"
+#include "Records/SongDifficulty.h"
 
 namespace {
 
@@ -90,13 +92,7 @@ bool DataManager::LoadDecryptDataFromPath(const std::string& filePatch, const Js
 // ---- the catalogue ----
 
 DataManager* DataManager::Instance() {
-    if (!instance_) {
-        auto* go = Engine::SceneObject::Create("DataManager");
-        auto* dm = go->AddComponent<DataManager>();
-        // Built inside a template, Awake waits; the caller still gets the manager.
-        if (!instance_) instance_ = Engine::Ref<DataManager>(dm);
-    }
-    return instance_.get();
+    return Engine::FindOrCreateManager(instance_, "DataManager");
 }
 
 void DataManager::Awake() {
@@ -128,8 +124,19 @@ void DataManager::LoadSongRecords(const std::string& name, bool daily, Records& 
     const std::string downloaded = LevelFiles::DownloadedList(name);
     std::error_code ec;
     if (std::filesystem::exists(downloaded, ec)) {
-        if (LoadDecryptDataFromPath(downloaded, add)) return;
-        Engine::Log::Warning(kLog, "downloaded ", name, " damaged; using the packaged list");
+        if (LoadDecryptDataFromPath(downloaded, add)) {
+            // A list that reads whole but holds no level to play would leave the player nothing
+            // (and survive every launch): it goes the way of a damaged one.
+            const bool playable = std::any_of(out.begin(), out.end(), [](const auto& s) {
+                return s->Difficulty == SongDifficulty::Normal;
+            });
+            if (playable) return;
+            Engine::Log::Error(kLog, "downloaded ", name, " has no ", SongDifficulty::Normal,
+                               " level; deleting it and using the packaged list");
+            DeleteDamaged(downloaded);
+        } else {
+            Engine::Log::Warning(kLog, "downloaded ", name, " damaged; using the packaged list");
+        }
         out.clear();
     }
     try {
@@ -195,7 +202,12 @@ const std::vector<SongData*>& DataManager::GetFavoriteSongList() {
 void DataManager::OnFavorite(SongData* song, bool isFlag) {
     // Not built yet: the next request builds it from the flags, which already hold the change.
     if (FavoriteSongList.empty() || !song) return;
+    // The daily songs are a catalogue of their own: their flags are not this list's business.
+    if (song->isDailySong) return;
     if (isFlag) {
+        // Setting the flag again (the save file's merge sets it on every level) changes nothing.
+        if (std::find(FavoriteSongList.begin(), FavoriteSongList.end(), song) != FavoriteSongList.end())
+            return;
         auto it = std::find_if(FavoriteSongList.begin(), FavoriteSongList.end(),
                                [song](SongData* s) { return s->SongID > song->SongID; });
         FavoriteSongList.insert(it, song);

@@ -9,6 +9,7 @@
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
+#include "Panel/ScreenPreviews.h"
 #include "Panel/UIKit.h"
 #include "Panel/UIManager.h"
 #include "Panel/UIStyle.h"
@@ -77,6 +78,11 @@ void TipPanel::Hide() {
 Engine::Routine TipPanel::DelayHide(float time) {
     co_await Engine::WaitForSeconds(time);
     Hide();
+}
+
+void TipPanel::RegisterPreview() {
+    ScreenPreviews::Register(
+        "TIP", [](Engine::App&) { UIManager::Instance()->ShowTip(kPreviewText, kPreviewSeconds); });
 }
 
 void TipPanel::RegisterTemplate() {

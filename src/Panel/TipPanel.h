@@ -43,6 +43,11 @@ public:
 
     // Registers the toast's template at kTemplatePath (again replaces it).
     static void RegisterTemplate();
+    // `--show TIP`: the reward toast as the shop and the chest show it, held long enough to
+    // be looked at (kPreviewSeconds instead of its usual 1.5 s).
+    static constexpr float kPreviewSeconds = 10.0f;
+    static constexpr const char* kPreviewText = "Got 100 coins.";
+    static void RegisterPreview();
     static Engine::SceneObject* BuildTemplate(Engine::Transform* parent);
 
 private:

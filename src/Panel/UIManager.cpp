@@ -1,6 +1,7 @@
 #include "Panel/UIManager.h"
 
 #include "Engine/Core/Log.h"
+#include "Engine/Core/ManagerInstance.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Platform/Input.h"
 #include "Engine/Render/Camera.h"
@@ -65,14 +66,12 @@ UIManager::UIManager() {
 }
 
 UIManager* UIManager::Instance() {
-    if (!instance_) {
-        auto* go = Engine::SceneObject::CreateWith<Engine::RectTransform>("UIManager");
+    // One made here brings the canvas its panels need.
+    return Engine::FindOrCreateManager(instance_, "UIManager", [](const std::string& name) {
+        auto* go = Engine::SceneObject::CreateWith<Engine::RectTransform>(name);
         UIStyle::MakeCanvas(go);
-        auto* m = go->AddComponent<UIManager>();
-        instance_ = m;
-        Engine::DontDestroyOnLoad(go);
-    }
-    return instance_.get();
+        return go;
+    });
 }
 
 void UIManager::Awake() {
@@ -102,6 +101,14 @@ const char* UIManager::TypeName(UIType type) {
         "REVIVE",  "DOWNLOAD", "TIP",      "MOREGAME", "RANK",      "RATE",       "DAILY",
         "(14)",    "TASK",     "TRIAL",    "MATCH",    "BATTLEEND", "CHALLENGE",  "CHECKNET"};
     return InRange(type) ? names[Index(type)] : "(unknown)";
+}
+
+std::optional<UIManager::UIType> UIManager::TypeFromName(const std::string& name) {
+    for (int i = 0; i < kTypeCount; ++i) {
+        const auto type = static_cast<UIType>(i);
+        if (TypeName(type)[0] != '(' && name == TypeName(type)) return type;
+    }
+    return std::nullopt;
 }
 
 UIBase* UIManager::GetPanel(UIType type) const {
@@ -199,7 +206,14 @@ void UIManager::ShowTip(const std::string& str, float time) {
 }
 
 void UIManager::Update() {
+    // Two managers must not both answer one press: only the current one does.
+    if (instance_.get() != this) return;
     if (Engine::Input::GetKeyDown(Engine::KeyCode::Escape)) OnBackKey();
+}
+
+void UIManager::SetBackKeyFallback(Engine::Ref<Engine::Component> owner, std::function<void()> action) {
+    backFallbackOwner_ = std::move(owner);
+    backFallback_ = std::move(action);
 }
 
 void UIManager::OnBackKey() {
@@ -215,11 +229,14 @@ void UIManager::OnBackKey() {
             if (UIBase* next = panelStack.back().get()) next->OnResume();
         return;
     }
-    if (IsActive(UIType::MAIN) && !IsActive(UIType::DOWNLOAD)) {
+    if (IsActive(UIType::MAIN)) {
+        if (IsActive(UIType::DOWNLOAD)) return;
         UIBase* rate = ShowPanel(UIType::RATE, true);
         if (auto* exitForm = dynamic_cast<IExitDialog*>(rate))
             exitForm->SetIsExit(true);
         else if (rate)
             Log::Warning(kLog, "the rate dialog has no exit form");
+        return;
     }
+    if (backFallback_ && backFallbackOwner_) backFallback_();
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,8 @@ public:
     // The current manager; made on a new "UIManager" canvas object, kept across scene switches,
     // when there is none.
     static UIManager* Instance();
+    // The current manager, or null; never makes one (for code that only looks).
+    static UIManager* Current() { return instance_.get(); }
 
     void Awake() override;
     void OnDestroy() override;
@@ -82,8 +86,13 @@ public:
     // Opens the toast with `str` for `time` seconds.
     void ShowTip(const std::string& str, float time);
 
-    // What the back key does, as if it had just been pressed.
+    // What the back key does, as if it had just been pressed. The current manager is the back
+    // key's one owner in the app: a second manager (one placed in a scene beside one made by
+    // Instance) leaves the key alone, and nothing else reads it.
     void OnBackKey();
+    // What the back key does when no panel takes it (no stacked panel to close, no main menu to
+    // offer the exit dialog on): the run pauses. One action at a time; it lapses with its owner.
+    void SetBackKeyFallback(Engine::Ref<Engine::Component> owner, std::function<void()> action);
 
     static bool IsStacked(UIType type);
     // Open stacked panels, bottom first (read-only view for diagnostics and tests).
@@ -91,6 +100,8 @@ public:
     // The panel of `type` if it has been made, else null.
     UIBase* GetPanel(UIType type) const;
     static const char* TypeName(UIType type);
+    // The type of a name TypeName gives ("GAMEOVER"); nothing for another text or a reserved value.
+    static std::optional<UIType> TypeFromName(const std::string& name);
 
 private:
     UIBase* CreatePanel(UIType type);
@@ -98,6 +109,8 @@ private:
 
     std::map<UIType, Engine::Ref<UIBase>> panelDict;
     std::vector<Engine::Ref<UIBase>> panelStack;
+    Engine::Ref<Engine::Component> backFallbackOwner_;
+    std::function<void()> backFallback_;
 
     static inline Engine::Ref<UIManager> instance_;
 };

@@ -10,6 +10,7 @@
 #include "Catalogue/DataManager.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Core/ManagerInstance.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
 #include "Profile/AccountReply.h"
@@ -39,13 +40,7 @@ bool PlausibleUserId(const std::string& id) {
 }  // namespace
 
 SaveManager* SaveManager::Instance() {
-    if (!instance_) {
-        auto* go = Engine::SceneObject::Create("SaveManager");
-        auto* m = go->AddComponent<SaveManager>();
-        if (!instance_) instance_ = Engine::Ref<SaveManager>(m);
-        Engine::DontDestroyOnLoad(go);
-    }
-    return instance_.get();
+    return Engine::FindOrCreateManager(instance_, "SaveManager");
 }
 
 void SaveManager::Awake() {

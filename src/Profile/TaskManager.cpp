@@ -11,6 +11,7 @@
 #include "Engine/Core/App.h"
 #include "Engine/Core/DateTime.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Core/ManagerInstance.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Resources/Resources.h"
 #include "Engine/Storage/PlayerPrefs.h"
@@ -49,14 +50,7 @@ TaskManager* TaskManager::Instance() {
         Engine::Log::Error(kLog, "Instance asked off the main thread; hand the work to the main thread");
         return nullptr;
     }
-    if (!instance_) {
-        auto* go = Engine::SceneObject::Create("TaskManager");
-        auto* tm = go->AddComponent<TaskManager>();
-        // Built inside a template, Awake waits; the caller still gets a loaded manager.
-        if (!instance_) instance_ = Engine::Ref<TaskManager>(tm);
-        instance_->Init();
-    }
-    return instance_.get();
+    return Engine::FindOrCreateManager(instance_, "TaskManager");
 }
 
 void TaskManager::Awake() {

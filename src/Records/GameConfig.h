@@ -34,8 +34,12 @@ struct GameConfig {
     // Empty: the profile stays on this device and nothing is sent to any account server.
     static inline std::string accountServer;
     static inline std::string promotionServer = "http://127.0.0.1:8752/";
-    static inline std::string privacyPolicyUrl = ContentAddress::DefaultServer() + "/privacy.html";
-    static inline std::string termsUrl = ContentAddress::DefaultServer() + "/terms.html";
+    // The maker's policy host; the pages live at fixed paths on it.
+    static inline std::string policyHost = ContentAddress::DefaultServer();
+    static constexpr const char* termsPath = "/protocol/tos.html";
+    static constexpr const char* privacyPolicyPath = "/protocol/privacy.html";
+    static std::string TermsUrl() { return policyHost + termsPath; }
+    static std::string PrivacyPolicyUrl() { return policyHost + privacyPolicyPath; }
     static inline std::string appPackageId = "com.rhythmora.game";
     static inline std::string analyticsAppName = "Rhythmora";
 };

@@ -163,7 +163,14 @@ void AutoPilot::LateUpdate() {
         return;
     }
     pressedToStart_ = false;
-    if (!down_ || !gm->BallObj) return;
+    if (!gm->BallObj) return;
+    if (!down_) {
+        // Put on a run already under way (an input script's `autoplay on`): a finger goes down
+        // and moves past the drag threshold before it steers.
+        Press(pointer_);
+        MoveTo({pointer_.x + 16.0f, pointer_.y});
+        return;
+    }
     const Block* target = gm->BallObj->target.get();
     if (gm->jumpIndex >= 0 && gm->jumpIndex < static_cast<int>(gm->track.normalBlocks.size()))
         target = gm->track.normalBlocks[gm->jumpIndex].get();

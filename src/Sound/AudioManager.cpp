@@ -3,6 +3,7 @@
 #include "Engine/Audio/AudioClip.h"
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Core/ManagerInstance.h"
 #include "Engine/Core/SceneManager.h"
 #include "Profile/PlayerLocalData.h"
 #include "Sound/MusicName.h"
@@ -11,13 +12,7 @@ using Engine::AudioClip;
 using Engine::AudioSource;
 
 AudioManager* AudioManager::Instance() {
-    if (!instance_) {
-        auto* go = Engine::SceneObject::Create("AudioManager");
-        auto* m = go->AddComponent<AudioManager>();
-        instance_ = m;  // Awake has set it already unless the scene is still being built
-        Engine::DontDestroyOnLoad(go);
-    }
-    return instance_.get();
+    return Engine::FindOrCreateManager(instance_, "AudioManager");
 }
 
 void AudioManager::Awake() {

@@ -40,3 +40,29 @@ TEST(CommandLineRunOptions, BadCombinationsAndValuesAreErrors) {
         EXPECT_FALSE(CommandLine::Parse(args).error.empty()) << joined;
     }
 }
+
+TEST(CommandLineToolOptions, ScriptScreenAndClock) {
+    CommandLine c = CommandLine::Parse(
+        {"--headless", "--input-script", "menu.txt", "--show", "TIP", "--now", "2024-12-31 23:59"});
+    ASSERT_TRUE(c.error.empty()) << c.error;
+    EXPECT_EQ(c.inputScript, "menu.txt");
+    EXPECT_EQ(c.show, "TIP");
+    ASSERT_TRUE(c.now.has_value());
+    EXPECT_EQ(*c.now, Engine::DateTime::Local(2024, 12, 31, 23, 59, 0));
+
+    const std::vector<std::vector<std::string>> bad{
+        {"--now", "tomorrow"},
+        {"--now", "2024-02-30 10:00"},
+        {"--now"},
+        {"--input-script", ""},
+        {"--show", ""},
+        {"--show", "TIP", "--play", "x"},
+        {"--show", "TIP", "--demo", "panels"},
+        {"--show", "GAMEOVER", "--autoplay", "--song", "x"},
+    };
+    for (const auto& args : bad) {
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        EXPECT_FALSE(CommandLine::Parse(args).error.empty()) << joined;
+    }
+}

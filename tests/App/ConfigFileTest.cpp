@@ -6,6 +6,7 @@
 #include "App/CommandLine.h"
 #include "App/ConfigFile.h"
 #include "BrindleTools/AESUtils.h"
+#include "BrindleTools/NetworkChecker.h"
 #include "Records/GameConfig.h"
 #include "Support/TestSupport.h"
 
@@ -44,6 +45,31 @@ TEST_F(ConfigFileTest, AppliesKnownSettingsSkipsBadOnesAndNeverLogsSecrets) {
     std::ofstream(path) << "[not an object";
     EXPECT_FALSE(ConfigFile::ApplyFile(path));
     EXPECT_TRUE(ConfigFile::ApplyFile(dataDir() + "/missing.json")) << "a missing file is simply skipped";
+}
+
+TEST_F(ConfigFileTest, PolicyPagesLiveAtTheirPathsOnTheConfiguredHost) {
+    const std::string savedHost = GameConfig::policyHost;
+    EXPECT_EQ(GameConfig::TermsUrl(), GameConfig::contentServer + "/protocol/tos.html");
+    EXPECT_EQ(GameConfig::PrivacyPolicyUrl(), GameConfig::contentServer + "/protocol/privacy.html");
+    Bootstrap::RegisterSettings();
+    std::string path = dataDir() + "/config.json";
+    std::ofstream(path) << R"({"policyHost":"https://policies.example.org/"})";
+    EXPECT_TRUE(ConfigFile::ApplyFile(path));
+    EXPECT_EQ(GameConfig::TermsUrl(), "https://policies.example.org/protocol/tos.html");
+    EXPECT_EQ(GameConfig::PrivacyPolicyUrl(), "https://policies.example.org/protocol/privacy.html");
+    GameConfig::policyHost = savedHost;
+}
+
+TEST_F(ConfigFileTest, TheConnectivityProbeIsOurContentServerUnlessConfigured) {
+    Bootstrap::RegisterSettings();
+    Bootstrap::LoadConfiguration();
+    EXPECT_EQ(BrindleTools::NetworkChecker::ProbeUrl(),
+              GameConfig::contentServer + "/Rhythmora/conf/version_v2.json");
+    std::string path = dataDir() + "/config.json";
+    std::ofstream(path) << R"({"connectivityProbe":"http://127.0.0.1:1/ping"})";
+    EXPECT_TRUE(ConfigFile::ApplyFile(path));
+    EXPECT_EQ(BrindleTools::NetworkChecker::ProbeUrl(), "http://127.0.0.1:1/ping");
+    BrindleTools::NetworkChecker::ResetProbeUrl();
 }
 
 TEST(CommandLineTest, ParsesOptionsAndRejectsBadValues) {

@@ -10,9 +10,19 @@
 #include "BrindleTools/MD5Utils.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/SceneManager.h"
+#include "Engine/Core/SceneObject.h"
 #include "Engine/Resources/Resources.h"
+#include "Engine/UI/EventSystem.h"
+#include "Engine/UI/PointerEventData.h"
+#include "Engine/UI/RectTransform.h"
+#include "Panel/UIBase.h"
+#include "Panel/UIManager.h"
 #include "Profile/PlayerLocalData.h"
+#include "Records/EventManager.h"
+#include "Records/GameSceneEvent.h"
+#include "Run/AutoPilot.h"
 #include "Run/GameManager.h"
+#include "Run/ScriptedAutoplay.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -142,3 +152,66 @@ TEST_F(GameSceneTest, UnknownLevelEndsWithAnError) {
     Step(3);
     EXPECT_EQ(LevelStarter::exitCode(), 2);
 }
+
+namespace {
+
+// A settings panel to stand on the run, closed by the back key.
+class StandInSettings : public UIBase {};
+
+class GameSceneKeysTest : public GameSceneTest {
+protected:
+    void SetUp() override {
+        GameSceneTest::SetUp();
+        Engine::Resources::RegisterTemplate("UIPanel/SetPanel", [](Engine::Transform* parent) {
+            auto* root = Engine::SceneObject::CreateWith<Engine::RectTransform>("SetPanel", parent);
+            root->AddComponent<StandInSettings>();
+            return root;
+        });
+        GameScene::Launch launch;
+        launch.song = "Tiny";
+        launch.desktopKeys = true;
+        GameScene::Register(launch);
+        EXPECT_TRUE(Engine::SceneManager::LoadScene(GameScene::kName));
+        Step(5);
+        gm = GameManager::Instance();
+        ASSERT_NE(gm, nullptr);
+    }
+    void Back() {
+        platform().InjectKeyPress(Engine::KeyCode::Escape);
+        Step(2);
+    }
+    void StartRun() {
+        GameSceneFlagBus::PostNotification(GameSceneEvent::GameStart, nullptr, false);
+        Step(2);
+        ASSERT_TRUE(gm->IsPlay);
+    }
+    GameManager* gm = nullptr;
+};
+
+TEST_F(GameSceneKeysTest, EscapeClosesTheTopPanelOrElsePausesTheRunNeverBoth) {
+    StartRun();
+    UIManager::Instance()->ShowPanel(UIManager::UIType::SETTING, false);
+    Back();
+    EXPECT_FALSE(UIManager::Instance()->IsActive(UIManager::UIType::SETTING));
+    EXPECT_TRUE(gm->IsPlay) << "the press that closed the panel did not also pause the run";
+    Back();
+    EXPECT_FALSE(gm->IsPlay) << "with no panel to close, Escape pauses";
+}
+
+TEST_F(GameSceneKeysTest, ScriptedAutoplayTakesOverARunAndGivesItBack) {
+    // Put on a run already under way, as a script's `autoplay on` after the player started it.
+    StartRun();
+    ScriptedAutoplay::SetOn(true);
+    StepSeconds(1.5);
+    EXPECT_GT(gm->Score, 0) << "the autopilot landed the ball";
+    const int score = gm->Score;
+    ScriptedAutoplay::SetOn(false);
+    Step(2);
+    for (auto* root : Engine::SceneManager::GetActiveScene().rootTransforms())
+        EXPECT_EQ(root->gameObject()->GetComponentInChildren<AutoPilot>(), nullptr);
+    const auto* pointer = app().GetSystem<Engine::EventSystem>().GetPointer(0);
+    EXPECT_TRUE(!pointer || !pointer->pressed()) << "its finger was lifted";
+    EXPECT_GE(gm->Score, score);
+}
+
+}  // namespace

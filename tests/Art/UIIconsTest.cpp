@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Art/GameArt.h"
 #include "Art/IconPainter.h"
@@ -24,7 +25,10 @@ const std::set<std::string> kColoured{
 
 TEST(UIIconsTest, EveryIconIsRegisteredAndDrawsACrispNonEmptyPicture) {
     GameArt::Register();
-    const auto paths = GameArt::SpritePaths();
+    // The interface's icons among every sprite GameArt registers.
+    std::vector<std::string> paths;
+    for (const auto& p : GameArt::SpritePaths())
+        if (p.rfind("Pictures/UI/", 0) == 0) paths.push_back(p);
     EXPECT_EQ(paths.size(), UIIcons::All().size());
     std::set<std::string> seen;
     for (const auto& path : paths) {

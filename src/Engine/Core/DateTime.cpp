@@ -1,6 +1,13 @@
 #include "Engine/Core/DateTime.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <memory>
 #include <tuple>
+
+#include "Engine/Core/App.h"
 
 namespace Engine {
 namespace {
@@ -19,6 +26,40 @@ int DaysInMonth(int y, int m) {
 
 void DateTime::SetClock(Clock c) {
     ClockStorage() = std::move(c);
+}
+
+void DateTime::StartClockAt(const DateTime& start) {
+    const std::time_t origin = start.ToTimeT();
+    const double base = App::Exists() ? App::Current().platform().Now() : 0.0;
+    // Other threads see the time of the main thread's last reading.
+    auto elapsed = std::make_shared<std::atomic<double>>(0.0);
+    SetClock([origin, base, elapsed] {
+        if (App::Exists() && App::IsMainThread())
+            elapsed->store(std::max(0.0, App::Current().platform().Now() - base));
+        // A step clock sums to a hair under whole seconds; that hair is not a second less.
+        return FromTimeT(origin + static_cast<std::time_t>(std::floor(elapsed->load() + 1e-6)));
+    });
+}
+
+std::optional<DateTime> DateTime::ParseLocal(const std::string& text) {
+    // Digits where the pattern has 'd', the pattern's own character elsewhere.
+    static const std::string withSeconds = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != 16 && text.size() != withSeconds.size()) return std::nullopt;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (withSeconds[i] == 'd' ? !digit : text[i] != withSeconds[i]) return std::nullopt;
+    }
+    auto number = [&text](size_t at, size_t len) { return std::stoi(text.substr(at, len)); };
+    DateTime d{number(0, 4),  number(5, 2),  number(8, 2),
+               number(11, 2), number(14, 2), text.size() > 16 ? number(17, 2) : 0};
+    if (!d.valid()) return std::nullopt;
+    return d;
+}
+
+std::string DateTime::ToString() const {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+    return buf;
 }
 
 DateTime DateTime::Now() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace Engine {
@@ -31,6 +32,14 @@ struct DateTime {
     using Clock = std::function<DateTime()>;
     // Replaces the clock (nullptr restores the system's).
     static void SetClock(Clock c);
+    // Sets the clock to `start` and lets it run on from there with the App's own clock (the
+    // virtual one in headless runs), so the game can be started on any day and hour.
+    static void StartClockAt(const DateTime& start);
+    // "YYYY-MM-DD HH:MM" (seconds ":SS" optional), local time; nothing for any other text or an
+    // impossible date.
+    static std::optional<DateTime> ParseLocal(const std::string& text);
+    // "YYYY-MM-DD HH:MM:SS", as ParseLocal reads it.
+    std::string ToString() const;
 };
 
 }  // namespace Engine

@@ -194,6 +194,21 @@ void SceneManager::EndConstruction() {
     FlushConstruction(list);
 }
 
+SceneManager::ImmediateScope::ImmediateScope() {
+    SceneManager& sm = App::Current().scenes();
+    construction_ = std::move(sm.construction_);
+    sm.construction_.clear();
+    buildTarget_ = sm.buildTarget_;
+    sm.buildTarget_ = nullptr;
+}
+
+SceneManager::ImmediateScope::~ImmediateScope() {
+    SceneManager& sm = App::Current().scenes();
+    // Whatever the scope's objects built themselves has been woken by now.
+    sm.construction_ = std::move(construction_);
+    sm.buildTarget_ = buildTarget_;
+}
+
 void SceneManager::FlushConstruction(std::vector<Entry>& list) {
     for (auto& e : list)
         if (e.alive()) e.c->deferred_ = false;

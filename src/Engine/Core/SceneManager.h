@@ -80,6 +80,21 @@ public:
     void EndConstruction();
     bool constructing() const { return !construction_.empty(); }
 
+    // Objects made while one is alive are made as if nothing were being built: in the active
+    // scene, awake at once, even in the middle of building a template or a scene. For services
+    // that must be ready the moment they are first asked for.
+    class ImmediateScope {
+    public:
+        ImmediateScope();
+        ~ImmediateScope();
+        ImmediateScope(const ImmediateScope&) = delete;
+        ImmediateScope& operator=(const ImmediateScope&) = delete;
+
+    private:
+        std::vector<std::vector<ComponentEntry>> construction_;
+        Scene* buildTarget_ = nullptr;
+    };
+
     void OnComponentAttached(Component* c);
     void RefreshActive(SceneObject* o);
     size_t updatableCount() const { return updatables_.size(); }

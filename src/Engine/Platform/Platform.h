@@ -39,6 +39,21 @@ public:
 
     // Rendering and audio backends attach here in their own modules.
     virtual void Present() {}
+
+    // Input made inside the app (a scripted player, a test), delivered by the next PollEvents
+    // after the device's own events, exactly as if the device had sent it: the event system
+    // raycasts it and the buttons under it answer. Main thread only.
+    virtual void Inject(const InputEvent& e) { injected_.push_back(e); }
+
+protected:
+    // Backends call this at the end of PollEvents.
+    void AppendInjected(std::vector<InputEvent>& out) {
+        out.insert(out.end(), injected_.begin(), injected_.end());
+        injected_.clear();
+    }
+
+private:
+    std::vector<InputEvent> injected_;
 };
 
 }  // namespace Engine

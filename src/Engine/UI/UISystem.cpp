@@ -100,6 +100,21 @@ void UISystem::UpdateLayout() {
 void UISystem::RefreshRaycastTargets() {
     Walk(false);
 }
+
+void UISystem::CollectShown(std::vector<ShownGraphic>& out) {
+    out.clear();
+    std::vector<std::pair<size_t, ShownGraphic>> found;
+    collecting_ = &found;
+    Walk(false);
+    collecting_ = nullptr;
+    // Batches are found in hierarchy order but drawn in sorting order.
+    std::vector<size_t> rank(batchCount_, 0);
+    for (size_t i = 0; i < drawOrder_.size(); ++i) rank[drawOrder_[i]] = i;
+    std::stable_sort(found.begin(), found.end(),
+                     [&rank](const auto& a, const auto& b) { return rank[a.first] < rank[b.first]; });
+    out.reserve(found.size());
+    for (auto& f : found) out.push_back(f.second);
+}
 void UISystem::Rebuild() {
     Walk(true);
 }
@@ -263,6 +278,13 @@ void UISystem::Visit(size_t bi, Transform* node, Context ctx, const Rect& parent
         if (emit) {
             graphic->StepTint(Time::deltaTime, Time::unscaledDeltaTime);
             if (!mask || mask->showMaskGraphic) Emit(b, graphic, own, ctx);
+        }
+        if (collecting_ && (!mask || mask->showMaskGraphic)) {
+            const Color tint = graphic->color() * graphic->tintColor();
+            Rect box = ScreenBounds(b, rt, own);
+            if (ctx.clip) box = Intersect(box, ctx.clipRect);
+            if (tint.a * ctx.alpha > 0.0f && box.width > 0.0f && box.height > 0.0f)
+                collecting_->push_back({bi, {graphic, box, graphic->raycastTarget && ctx.raycasts}});
         }
         if (graphic->raycastTarget && ctx.raycasts)
             batchRays_[bi].push_back(

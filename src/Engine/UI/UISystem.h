@@ -46,6 +46,17 @@ public:
     // Graphics under a screen point, topmost first, from the last rebuilt raycast list.
     void Raycast(Vector2 screenPosition, std::vector<RaycastResult>& out) const;
 
+    // A graphic as the interface would draw it now.
+    struct ShownGraphic {
+        Graphic* graphic = nullptr;
+        Rect screen;               // its box on the screen in pixels (origin bottom-left), cut by its masks
+        bool catchesRays = false;  // a raycast target that its canvas groups let pointers reach
+    };
+    // Lays every canvas out and lists the graphics that would be drawn now (active, enabled, not
+    // wholly transparent, not masked away), bottom first: the screen as a player sees it, for
+    // tools that look for what is shown. Also refreshes the raycast list.
+    void CollectShown(std::vector<ShownGraphic>& out);
+
     struct Stats {
         int canvases = 0;
         int graphics = 0;  // drawn
@@ -102,6 +113,8 @@ private:
     UIDrawList drawList_;
     std::vector<std::vector<UIVertex>> vertexPool_;
     Stats stats_;
+    // Set while CollectShown walks: what would be drawn, with the batch it belongs to.
+    std::vector<std::pair<size_t, ShownGraphic>>* collecting_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool providerRegistered_ = false;
 };

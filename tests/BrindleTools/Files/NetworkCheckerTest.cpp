@@ -55,15 +55,29 @@ TEST_F(NetworkCheckerTest, AHeadRequestToTheProbeAddressDecides) {
     EXPECT_FALSE(ok);
 }
 
-TEST_F(NetworkCheckerTest, HeadlessRunsNeverProbeThePublicDefault) {
-    NetworkChecker::ResetProbeUrl();
-    EXPECT_EQ(NetworkChecker::ProbeUrl(), NetworkChecker::defaultProbeUrl);
-    rhtest::LogCapture log;
-    bool ok = true;
+TEST_F(NetworkCheckerTest, HeadlessRunsAnswerFromThePlatformUnlessAnAddressIsConfigured) {
+    // The app's default (its content server) is not probed headless: a run without the server
+    // must not count as offline, and one that is told the network is gone must.
+    rhtest::ScriptedServer server(
+        [](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) { r.body = "home"; });
+    NetworkChecker::SetDefaultProbeUrl(server.url("/"));
+    EXPECT_EQ(NetworkChecker::ProbeUrl(), server.url("/"));
+    bool ok = false;
+    EXPECT_EQ(Probe(ok), 1);
+    EXPECT_TRUE(ok);
+    platform().setNetworkReachable(false);
     EXPECT_EQ(Probe(ok), 1);
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(log.Contains("no probe address set"));
+    EXPECT_EQ(server.count(), 0u);
     EXPECT_EQ(app().FindSystem<Engine::WebRequestSystem>(), nullptr);  // no request was ever made
+
+    // A configured address is probed headless too, and wins over the default.
+    NetworkChecker::SetProbeUrl(server.url("/probe"));
+    EXPECT_EQ(NetworkChecker::ProbeUrl(), server.url("/probe"));
+    EXPECT_EQ(Probe(ok), 1);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(server.count(), 1u);
+    EXPECT_EQ(server.seen()[0].path, "/probe");
 }
 
 TEST_F(NetworkCheckerTest, NetworkToolFollowsTheDevicesReachability) {

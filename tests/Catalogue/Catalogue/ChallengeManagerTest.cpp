@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Catalogue/ChallengeManager.h"
+#include "Catalogue/DataManager.h"
 #include "CatalogueFixture.h"
 #include "Engine/Core/DateTime.h"
+#include "Engine/Core/SceneObject.h"
+#include "Engine/Resources/Resources.h"
 #include "Engine/Storage/PlayerPrefs.h"
 #include "Records/SongData.h"
 
@@ -72,6 +75,39 @@ TEST_F(ChallengeManagerTest, UnreadableStoredTimeCountsAsNewDay) {
     EXPECT_FALSE(cm->CanUpdateDailySong());
     Engine::PlayerPrefs::SetString("DailySongTime", "30.12.2024 09:00:00");
     EXPECT_TRUE(cm->CanUpdateDailySong());
+}
+
+}  // namespace
+
+namespace {
+
+// Asks for the managers while its template is being built, as a screen's Awake would.
+struct AsksWhileBuilt : Engine::Component {
+    void Awake() override {}
+};
+
+TEST_F(ChallengeManagerTest, ManagersAskedForWhileATemplateIsBuiltAreThereAndLoaded) {
+    WritePackaged("GameData/SongList_v2.txt", Encrypted(List({{1001, "One"}, {1002, "Two"}})));
+    ChallengeManager* daily = nullptr;
+    DataManager* catalogue = nullptr;
+    Engine::Resources::RegisterTemplate("Test/AsksForManagers", [&](Engine::Transform* parent) {
+        Engine::SceneObject* root = Engine::SceneObject::Create("Asker", parent);
+        root->AddComponent<AsksWhileBuilt>();
+        daily = ChallengeManager::Instance();
+        catalogue = DataManager::Instance();
+        // Asked again within the same build: the same managers.
+        EXPECT_EQ(ChallengeManager::Instance(), daily);
+        EXPECT_EQ(DataManager::Instance(), catalogue);
+        return root;
+    });
+    ASSERT_NE(Engine::Resources::Instantiate("Test/AsksForManagers"), nullptr);
+    ASSERT_NE(daily, nullptr);
+    ASSERT_NE(catalogue, nullptr);
+    EXPECT_EQ(daily->SongDataList.size(), 4u) << "loaded at once, not after the build";
+    EXPECT_EQ(catalogue->SongDataList.size(), 2u);
+    EXPECT_TRUE(daily->gameObject()->scene()->persistent());
+    EXPECT_TRUE(catalogue->gameObject()->scene()->persistent());
+    EXPECT_EQ(ChallengeManager::Instance(), daily);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "Catalogue/ChallengeManager.h"
 #include "Catalogue/DataManager.h"
 #include "CatalogueFixture.h"
 #include "Engine/Storage/PlayerPrefs.h"
@@ -101,6 +104,58 @@ TEST_F(DataManagerTest, FavouritesBeforeAndAfterTheListIsBuilt) {
     EXPECT_EQ(Ids(dm->GetFavoriteSongList()), (std::vector<int>{3, 4, 5, 7}));
     for (int id : {1003, 1004, 1005, 1007}) dm->GetLevelDataByLevelID(id)->SetFavorite(false);
     EXPECT_TRUE(dm->GetFavoriteSongList().empty()) << "clearing the last favourite empties the list";
+}
+
+TEST_F(DataManagerTest, AFavouriteSetAgainStaysOnceAndDailySongsStayOut) {
+    Package();
+    WritePackaged("GameData/DailySongList.txt", Encrypted(List({{1004, "Four"}, {1101, "Daily"}})));
+    auto* dm = DataManager::Instance();
+    SongData* four = dm->GetLevelDataByLevelID(1004);
+    four->SetFavorite(true);
+    ASSERT_EQ(Ids(dm->GetFavoriteSongList()), (std::vector<int>{4}));
+    // The save file's merge sets the flag on every level it holds, favourites included.
+    for (int i = 0; i < 3; ++i) four->SetFavorite(true);
+    dm->GetLevelDataByLevelID(1003)->SetFavorite(true);
+    dm->GetLevelDataByLevelID(1003)->SetFavorite(true);
+    EXPECT_EQ(Ids(dm->GetFavoriteSongList()), (std::vector<int>{3, 4}));
+    four->SetFavorite(false);
+    EXPECT_EQ(Ids(dm->GetFavoriteSongList()), (std::vector<int>{3})) << "one clear removes it";
+
+    // The daily catalogue's records (the same song or another) never join this list.
+    auto* daily = ChallengeManager::Instance();
+    ASSERT_EQ(daily->SongDataList.size(), 2u);
+    for (auto& record : daily->SongDataList) record->SetFavorite(true);
+    EXPECT_EQ(Ids(dm->GetFavoriteSongList()), (std::vector<int>{3}));
+    for (SongData* s : dm->GetFavoriteSongList()) EXPECT_FALSE(s->isDailySong);
+}
+
+TEST_F(DataManagerTest, ADownloadedListWithNothingToPlayGivesWayToThePackagedOne) {
+    Package();
+    struct Case {
+        const char* what;
+        std::string list;
+    } cases[] = {
+        {"empty", "[]"},
+        {"no normal level", List({{2010, "Ten", "hard"}, {2011, "Eleven", "hard"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteDownloaded("GameData/SongList_v2.json", Encrypted(c.list));
+        rhtest::LogCapture cap;
+        auto* dm = DataManager::Instance();
+        ASSERT_EQ(dm->SongDataList.size(), 6u);
+        EXPECT_EQ(dm->SongDataList[0]->LevelID, 1004);
+        EXPECT_NE(PlayerLocalData::GetNextPlaySongDataMain(0), nullptr);
+        // Gone like a damaged one, so the next launch fetches a fresh copy.
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_TRUE(cap.Contains("has no normal level"));
+        Engine::DestroyImmediate(dm->gameObject());
+    }
+    // The same rule keeps the daily catalogue playable.
+    WritePackaged("GameData/DailySongList.txt", Encrypted(List({{1101, "Daily"}})));
+    WriteDownloaded("GameData/DailySongList.json", Encrypted("[]"));
+    ASSERT_EQ(ChallengeManager::Instance()->SongDataList.size(), 1u);
+    EXPECT_NE(ChallengeManager::Instance()->GetTodaySong(), nullptr);
 }
 
 TEST_F(DataManagerTest, NextSongWrapsAndEmptyCatalogueGivesNone) {

@@ -32,7 +32,7 @@ public:
     void setNetworkReachable(bool r) { reachable_ = r; }
 
     // Delivered at the next PollEvents, in order.
-    void Inject(const InputEvent& e) { queued_.push_back(e); }
+    void Inject(const InputEvent& e) override { queued_.push_back(e); }
     void InjectKey(KeyCode k, bool down);
     void InjectKeyPress(KeyCode k);  // down now, up one frame later
     void InjectPointer(InputEvent::Type t, Vector2 pos, int id = 0);

@@ -306,6 +306,7 @@ void SdlPlatform::PollEvents(std::vector<InputEvent>& out) {
                 break;
         }
     }
+    AppendInjected(out);
 }
 
 double SdlPlatform::Now() const {

@@ -1,0 +1,28 @@
+#include "App/DevTools.h"
+
+#include "Ads/AdScriptCommands.h"
+#include "Ads/AdmobManager.h"
+#include "Engine/Script/ScriptBuiltins.h"
+#include "Engine/Script/ScriptCommands.h"
+#include "Panel/PanelScriptCommands.h"
+#include "Panel/TipPanel.h"
+#include "Run/RunScriptCommands.h"
+#include "Screens/AdsPanel.h"
+#include "Screens/CheckNetPanel.h"
+#include "Screens/MoreGamePanel.h"
+#include "Screens/ProtocolPanel.h"
+#include "Screens/RatePanel.h"
+
+void DevTools::Register() {
+    Engine::ScriptBuiltins::Register();
+    AdScriptCommands::Register();
+    PanelScriptCommands::Register();
+    RunScriptCommands::Register();
+    TipPanel::RegisterPreview();
+    AdsPanel::RegisterPreview();
+    CheckNetPanel::RegisterPreview();
+    AdmobManager::RegisterPreview();
+    RatePanel::RegisterPreview();
+    MoreGamePanel::RegisterPreview();
+    ProtocolPanel::RegisterPreview();
+}

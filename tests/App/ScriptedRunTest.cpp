@@ -1,0 +1,233 @@
+// The game executable as a scripted player drives it: input scripts through the real start-up,
+// scenes and event system, exit statuses and messages, --show, and what every start-up path sets
+// going. Each case is one headless process on its own data folder (a fraction of a second).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Engine/Storage/PlayerPrefs.h"
+#include "Support/TestSupport.h"
+
+namespace {
+
+struct Outcome {
+    int status = -1;  // exit status; -1 when it did not exit by itself
+    std::string err;  // what it wrote to stderr
+    std::string log;  // its rhythmora.log
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+class ScriptedRunTest : public ::testing::Test {
+protected:
+    std::string Script(const std::string& text) {
+        const std::string path = dir.file("script" + std::to_string(++scripts) + ".txt");
+        std::ofstream(path) << text;
+        return path;
+    }
+    // Runs the game headless on the test's data folder with these arguments.
+    Outcome Game(std::vector<std::string> args) {
+        const std::string exe = std::string(RH_BIN_DIR) + "/rhythmora";
+        const std::string errPath = dir.file("stderr.txt");
+        std::vector<std::string> all{exe, "--headless", "--data-dir", dir.path()};
+        all.insert(all.end(), args.begin(), args.end());
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            std::freopen("/dev/null", "w", stdout);
+            std::freopen(errPath.c_str(), "w", stderr);
+            ::setenv("RHYTHMORA_LOG", "error", 1);
+            std::vector<char*> argv;
+            for (auto& a : all) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(exe.c_str(), argv.data());
+            ::_exit(127);
+        }
+        Outcome o;
+        int ws = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (::waitpid(pid, &ws, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &ws, 0);
+                ADD_FAILURE() << "the game did not end by itself";
+                return o;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (WIFEXITED(ws)) o.status = WEXITSTATUS(ws);
+        o.err = Slurp(errPath);
+        o.log = Slurp(dir.file("rhythmora.log"));
+        return o;
+    }
+    rhtest::TempDir dir;
+    int scripts = 0;
+};
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(ScriptedRunTest, AScriptPlaysTheGameThroughItsOwnInputAndEndsWithZero) {
+    Outcome o = Game({"--input-script", Script("# the first song, as a plain start opens it\n"
+                                               "until object GameManager\n"
+                                               "until text \"Drag to start\"\n"
+                                               "expect nopanel GAMEOVER\n"
+                                               "autoplay on\n"
+                                               "until notext \"Drag to start\" 5\n"
+                                               "wait 2\n"
+                                               "expect notext \"Drag to start\"\n"
+                                               "# Escape with no panel to close pauses the run\n"
+                                               "key Escape\n"
+                                               "until text \"Drag to start\" 1\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+}
+
+TEST_F(ScriptedRunTest, AFailedExpectExitsWithThreeAndItsLine) {
+    Outcome o = Game({"--input-script", Script("until object GameManager\n"
+                                               "\n"
+                                               "# no results screen during a run\n"
+                                               "expect panel GAMEOVER\n"
+                                               "quit\n")});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err, "script line 4: expect panel GAMEOVER: does not hold; open panels: none\n");
+    EXPECT_TRUE(Has(o.log, "script line 4: expect panel GAMEOVER")) << "the log keeps a copy";
+}
+
+TEST_F(ScriptedRunTest, QuitEndsTheScriptAndTheGame) {
+    Outcome o = Game({"--input-script", Script("wait 0.1\nquit\nexpect panel GAMEOVER\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+}
+
+TEST_F(ScriptedRunTest, ABadScriptStopsBeforeTheGameStarts) {
+    Outcome o = Game({"--input-script", Script("wait 1\njump 3\n")});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_TRUE(Has(o.err, "script line 2: unknown command 'jump'")) << o.err;
+    EXPECT_FALSE(Has(o.log, "dispatcher and vibration started")) << "nothing was started";
+
+    o = Game({"--input-script", dir.file("no-such-script.txt")});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_TRUE(Has(o.err, "cannot read the input script")) << o.err;
+}
+
+TEST_F(ScriptedRunTest, ScriptsAnswerTheSimulatedAdsAndWatchTheInHouseAdAsAPlayerDoes) {
+    // The in-house ad, skipped and given up: nothing counted, the time stamp moved.
+    Outcome o = Game({"--now", "2024-03-07 19:05", "--show", "ADS", "--input-script",
+                      Script("until text \"Skip\" 8\n"
+                             "tap \"Skip\"\n"
+                             "until text \"Skip this ad?\" 1\n"
+                             "wait 0.5\n"
+                             "tap \"Give up\"\n"
+                             "until notext \"Skip this ad?\" 1\n"
+                             "expect pref DailyWatchOurAdsCount 0\n"
+                             "expect pref LastDailyWatchOurAdsTime 202403071905\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    // Watched to its end and closed: one video counted for the day.
+    o = Game({"--now", "2024-03-07 19:10", "--show", "ADS", "--input-script",
+              Script("until object closeBtn 30\ntap closeBtn\nexpect pref DailyWatchOurAdsCount 1\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    // A simulated network's show closed early by the script goes before its reward; with no fill
+    // it never shows.
+    o = Game({"--show", "ADNETWORK", "--input-script",
+              Script("ad early\n"
+                     "until object SimulatedAdOverlay 5\n"
+                     "until noobject SimulatedAdOverlay 3\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_FALSE(Has(o.log, "reward earned: 1")) << o.log;
+    o = Game({"--show", "ADNETWORK", "--input-script",
+              Script("ad nofill\nwait 6\nexpect noobject SimulatedAdOverlay\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+
+    o = Game({"--input-script", Script("ad sometimes\n")});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_TRUE(Has(o.err, "ad complete|early|fail|nofill")) << o.err;
+}
+
+TEST_F(ScriptedRunTest, ShowOpensTheNetworkNoticeAsTheWatchDoes) {
+    Outcome o = Game({"--show", "CHECKNET", "--input-script",
+                      Script("until panel CHECKNET 1\n"
+                             "tap \"OK\"\n"
+                             "until text \"Waiting for the network\" 1\n"
+                             "expect notext \"OK\"\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+}
+
+TEST_F(ScriptedRunTest, ShowOpensTheToastForAScriptToLookAt) {
+    Outcome o = Game({"--show", "TIP", "--input-script",
+                      Script("until panel TIP\n"
+                             "until text \"Got 100 coins.\" 1\n"
+                             "expect noobject GameManager\n"
+                             "until nopanel TIP 12\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+
+    o = Game({"--show", "GAMEOVER"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_TRUE(Has(o.err, "no such screen yet: GAMEOVER")) << o.err;
+    o = Game({"--show", "Settings"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_TRUE(Has(o.err, "unknown screen: Settings")) << o.err;
+}
+
+TEST_F(ScriptedRunTest, AnEarlyExitAfterTheStartUpEndsCleanly) {
+    // The start-up leaves OpenSSL's set-up running on a worker; exits right after it (a refused
+    // screen, --screenshot headless) must still end with their status, every time.
+    for (int i = 0; i < 12; ++i) {
+        Outcome o = Game(i % 2 ? std::vector<std::string>{"--show", "GAMEOVER"}
+                               : std::vector<std::string>{"--screenshot", dir.file("x.png")});
+        ASSERT_EQ(o.status, 2) << "run " << i << ": " << o.err;
+    }
+}
+
+TEST_F(ScriptedRunTest, EveryStartUpPathStartsTheServices) {
+    const std::vector<std::vector<std::string>> paths{
+        {"--frames", "3"},
+        {"--play", "Say Were Sorry", "--frames", "30"},
+        {"--autoplay", "--song", "Say Were Sorry", "--frames", "30"},
+        {"--show", "TIP", "--frames", "3"},
+        {"--demo", "panels", "--frames", "3"},
+    };
+    for (const auto& args : paths) {
+        SCOPED_TRACE(args[0]);
+        std::remove(dir.file("rhythmora.log").c_str());
+        Outcome o = Game(args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_TRUE(Has(o.log, "dispatcher and vibration started")) << o.log;
+        EXPECT_TRUE(Has(o.log, "analytics wait for the privacy terms"));
+    }
+    // A player who accepted the terms in an earlier run: analytics from the start, every path.
+    Engine::PlayerPrefs::Open(dir.file("prefs.db"));
+    Engine::PlayerPrefs::SetInt("IsAcceptProctol", 1);
+    Engine::PlayerPrefs::Close();
+    for (const auto& args : paths) {
+        SCOPED_TRACE(args[0]);
+        std::remove(dir.file("rhythmora.log").c_str());
+        Outcome o = Game(args);
+        EXPECT_TRUE(Has(o.log, "analytics started")) << o.log;
+    }
+}
+
+TEST_F(ScriptedRunTest, TheClockStartsWhereTheCommandLineSets) {
+    // What the game's own clock reads once the option has set it (the clock itself: GameClockTest).
+    Outcome o = Game({"--now", "2024-12-31 23:59", "--frames", "3"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(Has(o.log, "the game's clock starts at 2024-12-31 23:59:00")) << o.log;
+    o = Game({"--now", "2024-12-32 10:00"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_TRUE(Has(o.err, "bad --now value")) << o.err;
+}
+
+}  // namespace
