@@ -157,8 +157,9 @@ TEST_F(AutoPilotTest, TheScoreRecomputesFromTheReportedLandings) {
         EXPECT_GT(l["trackZ"].get<double>(), lastZ);
         lastZ = l["trackZ"];
         const int first = l["firstLanding"];
-        if (first < static_cast<int>(r["landings"].size()))
+        if (first < static_cast<int>(r["landings"].size())) {
             EXPECT_EQ(r["landings"][first]["loop"], static_cast<int>(i + 1));
+        }
     }
     EXPECT_GT(r["loops"][0]["musicStartS"].get<double>(), r["loops"][0]["calledAtS"].get<double>());
     EXPECT_EQ(r["ending"], "loopsDone");

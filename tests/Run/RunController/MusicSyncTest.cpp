@@ -138,9 +138,10 @@ TEST_F(MusicSyncTest, ReviveMovesTheCameraBackWithTheBall) {
         const float ballZ = gm->BallObj->transform()->localPosition().z;
         EXPECT_FLOAT_EQ(gm->bgCamera->localPosition().z, ballZ);
         EXPECT_LT(gm->bgCamera->localPosition().z, cameraBefore) << "the ball had flown past the tile";
-        if (gm->ground)
+        if (gm->ground) {
             EXPECT_FLOAT_EQ(gm->ground->localPosition().z - groundBefore,
                             gm->bgCamera->localPosition().z - cameraBefore);
+        }
         steerer->offset = 0.0f;
         GameSceneFlagBus::PostNotification(GameSceneEvent::GameStart, nullptr, true);
         const int next = gm->jumpIndex + 2;
