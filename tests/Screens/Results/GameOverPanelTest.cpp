@@ -10,12 +10,15 @@
 #include "Engine/Core/DateTime.h"
 #include "Engine/UI/Image.h"
 #include "Panel/UIProgressBar.h"
+#include "Profile/SaveManager.h"
 #include "Profile/TaskData.h"
 #include "Profile/TaskManager.h"
 #include "Records/EventManager.h"
+#include "Records/GameConfig.h"
 #include "Records/GameSceneEvent.h"
 #include "Records/MainSceneEvent.h"
 #include "Records/PrefKeys.h"
+#include "Records/SaveData.h"
 #include "Screens/Results/ResultsFixture.h"
 
 namespace resultstest {
@@ -225,6 +228,24 @@ TEST_F(ResultsTest, ARunIsRecordedOncePerOpening) {
     Open(1000, 3, 0, 30);
     EXPECT_EQ(PlayerLocalData::Coin(), 60);
     EXPECT_EQ(TaskProgress(Type::SCORE), 2000);
+}
+
+TEST_F(ResultsTest, TheAccountHearsOfTheRunOnceItIsStored) {
+    // An account server that is not there: the sync starts, writes its snapshot and fails to sign
+    // in, which is all this screen asks of it.
+    GameConfig::accountServer = "http://127.0.0.1:1";
+    SaveManager* sync = SaveManager::Instance();
+    Step(2);  // the manager's start-up snapshot
+    ASSERT_EQ(sync->SyncCount(), 0);
+    Open(1000, 3, 0, 30);
+    EXPECT_TRUE(sync->IsSyncing());
+    auto snapshot = SaveData::FromPacked(rhtest::ReadFile(dataDir() + SaveManager::kSaveFileName));
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->person.coin, 30) << "the snapshot sent holds the run's coins";
+    EXPECT_EQ(snapshot->person.star, 3);
+    for (int i = 0; i < 600 && sync->IsSyncing(); ++i) Step();
+    EXPECT_EQ(sync->LastSyncResult(), AccountSyncResult::SignInFailed);
+    GameConfig::accountServer.clear();
 }
 
 TEST_F(ResultsTest, TheRatePromptNeverFollowsTheFirstRun) {
