@@ -9,6 +9,10 @@
 #include "Run/RunScriptCommands.h"
 #include "Screens/AdsPanel.h"
 #include "Screens/CheckNetPanel.h"
+#include "Screens/CoinShop.h"
+#include "Screens/DailyPanel.h"
+#include "Screens/RevivePanel.h"
+#include "Screens/TrialPanel.h"
 
 void DevTools::Register() {
     Engine::ScriptBuiltins::Register();
@@ -19,4 +23,8 @@ void DevTools::Register() {
     AdsPanel::RegisterPreview();
     CheckNetPanel::RegisterPreview();
     AdmobManager::RegisterPreview();
+    DailyPanel::RegisterPreview();
+    CoinShop::RegisterPreview();
+    TrialPanel::RegisterPreview();
+    RevivePanel::RegisterPreview();
 }
