@@ -18,6 +18,7 @@
 #include "Records/Judgement.h"
 #include "Records/RunEvent.h"
 #include "Records/SongData.h"
+#include "Run/AutoReviver.h"
 #include "Run/Ball.h"
 #include "Run/Block.h"
 #include "Run/GameManager.h"
@@ -63,10 +64,11 @@ void AutoPilot::Start() {
         RunEvent::Landing, Engine::Ref<Engine::Component>(this),
         [this](Engine::Component*, Block* const& tile, const int& result) { OnLanding(tile, result); });
     GameSceneBus::AddListener(GameSceneEvent::Death, Engine::Ref<Engine::Component>(this),
-                              [this](Engine::Component*) {
-                                  ++deaths;
-                                  deathAt_ = Engine::Time::time;
-                              });
+                              [this](Engine::Component*) { ++deaths; });
+    // Revive offers are answered through the offer's own buttons.
+    reviver_ = gameObject()->AddComponent<AutoReviver>();
+    reviver_->answerRevives = answerRevives;
+    reviver_->landingCount = [this] { return static_cast<int>(landings.size()); };
     const auto& p = Engine::App::Current().platform();
     pointer_ = {p.screenWidth() / 2.0f, p.screenHeight() / 3.0f};
 }
@@ -129,20 +131,11 @@ void AutoPilot::LateUpdate() {
         if (down_) Release();
         return;
     }
-    // Dead and offered a revive: answer it (the revive screen is not ours to drive).
-    if (deathAt_ >= 0 && Engine::Time::time - deathAt_ >= 1.05) {
-        deathAt_ = -1;
-        if (answerRevives && !gm->track.normalBlocks.empty()) {
-            GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, this, true);
-        } else if (!gm->IsCanTouch && !gm->track.normalBlocks.empty()) {
-            GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, this, false);
-        }
-    }
     if (!gm->IsPlay) {
         if (!gm->IsCanTouch) {
             if (down_) Release();
             // Finished or failed: the track is gone and nothing will bring touch back.
-            if (gm->track.normalBlocks.empty() && deathAt_ < 0) finished = true;
+            if (gm->track.normalBlocks.empty() && !(reviver_ && reviver_->busy())) finished = true;
             return;
         }
         // Waiting: lift, press at the middle, then move past the drag threshold to start.
@@ -241,6 +234,22 @@ std::string AutoPilot::ReportJson() const {
     doc["perfect"] = perfect;
     doc["cool"] = cool;
     doc["deaths"] = deaths;
+    doc["videoRevives"] = reviver_ ? reviver_->videoRevives() : 0;
+    doc["coinRevives"] = reviver_ ? reviver_->coinRevives() : 0;
+    doc["revives"] = RunReport::Document::array();
+    if (reviver_) {
+        for (const AutoReviver::Record& r : reviver_->records) {
+            RunReport::Document entry;
+            entry["death"] = r.death;
+            entry["landing"] = r.landing;
+            entry["loop"] = r.loop;
+            entry["answer"] = AutoReviver::Name(r.answer);
+            entry["revived"] = r.revived;
+            entry["throughShop"] = r.throughShop;
+            entry["offerSeconds"] = r.offerSeconds;
+            doc["revives"].push_back(std::move(entry));
+        }
+    }
     doc["meanErrorMs"] = sum / n;
     doc["meanAbsErrorMs"] = sumAbs / n;
     doc["maxAbsErrorMs"] = maxAbs;

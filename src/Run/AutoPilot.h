@@ -8,14 +8,16 @@
 #include "Engine/Core/Ref.h"
 #include "Engine/Math/Vector2.h"
 
+class AutoReviver;
 class Block;
 class TouchLogic;
 
 // Plays a run by itself, for development and measurements: it holds a finger on the screen and
 // moves it so the ball steers toward each real tile (never a decoy), through the same drag
 // input the player uses. With an error rate, that share of landings is aimed off the centre
-// (cool) and, rarely, beside the tile (a miss); deaths are then answered with a revive. It keeps
-// a record of every landing for the run's report.
+// (cool) and, rarely, beside the tile (a miss); deaths are then answered on the revive offer
+// (AutoReviver: by video and by coins in turn, or declined without answerRevives). It keeps a
+// record of every landing and every death for the run's report.
 class AutoPilot : public Engine::Component {
 public:
     // One landing as the report lists it.
@@ -64,5 +66,5 @@ private:
     Engine::Vector2 pointer_;
     const Block* aimedAt_ = nullptr;
     float aimOffset_ = 0.0f;
-    double deathAt_ = -1;
+    Engine::Ref<AutoReviver> reviver_;
 };
