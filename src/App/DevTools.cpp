@@ -11,6 +11,9 @@
 #include "Screens/CheckNetPanel.h"
 #include "Screens/CoinShop.h"
 #include "Screens/DailyPanel.h"
+#include "Screens/MoreGamePanel.h"
+#include "Screens/ProtocolPanel.h"
+#include "Screens/RatePanel.h"
 #include "Screens/RevivePanel.h"
 #include "Screens/TrialPanel.h"
 
@@ -27,4 +30,7 @@ void DevTools::Register() {
     CoinShop::RegisterPreview();
     TrialPanel::RegisterPreview();
     RevivePanel::RegisterPreview();
+    RatePanel::RegisterPreview();
+    MoreGamePanel::RegisterPreview();
+    ProtocolPanel::RegisterPreview();
 }
