@@ -96,8 +96,8 @@ void AutoReviver::OnAnswered(bool revived) {
     Record& r = records.back();
     r.revived = revived;
     r.offerSeconds = offerAt_ >= 0 ? Engine::Time::unscaledTime - offerAt_ : 0;
-    Engine::Log::Info(kLog, "death ", r.death, ": ", revived ? "revived by " : "", revived ? Name(r.answer) : "declined",
-                      r.throughShop ? " (coins from the shop)" : "");
+    Engine::Log::Info(kLog, "death ", r.death, ": ", revived ? "revived by " : "",
+                      revived ? Name(r.answer) : "declined", r.throughShop ? " (coins from the shop)" : "");
     phase_ = Phase::Idle;
 }
 
@@ -136,7 +136,8 @@ void AutoReviver::Update() {
         case Phase::WaitOffer:
             if (!HasReviveScreen()) {
                 if (now - deathAt_ >= kOfferDelaySeconds)
-                    GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, this, r.answer != Answer::Decline);
+                    GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, this,
+                                                       r.answer != Answer::Decline);
                 return;
             }
             if (!IsOpen(UIType::REVIVE)) return;

@@ -24,9 +24,9 @@ public:
         int landing = 0;  // landings before it
         int loop = 0;     // endless loop it happened in
         Answer answer = Answer::Video;
-        bool revived = false;       // the run went on
-        bool throughShop = false;   // coins earned in the shop first
-        double offerSeconds = 0;    // from the offer opening to the answer taking effect
+        bool revived = false;      // the run went on
+        bool throughShop = false;  // coins earned in the shop first
+        double offerSeconds = 0;   // from the offer opening to the answer taking effect
     };
 
     // The offer's buttons, by object name (the revive panel's template names them so).

@@ -214,7 +214,6 @@ Engine::SceneObject* RevivePanel::BuildTemplate(Engine::Transform* parent) {
     d.Wire(panel);
 
     // Every touch beside the card hurries the countdown.
-    d.dimmer->gameObject()->setName("touchArea");
     d.dimmer->gameObject()->AddComponent<MyButton>()->onClick.AddListener([panel] { panel->TouchClick(); });
 
     // The balance, at the top right of the screen's column.
@@ -240,7 +239,7 @@ Engine::SceneObject* RevivePanel::BuildTemplate(Engine::Transform* parent) {
 
     // The countdown: the ring with the seconds in it; a tap on it hurries it too.
     auto* timer =
-        UIKit::Node("timer", d.body, {0.5f, 1}, {0, -kRing / 2 - UIStyle::Space::xs}, {kRing, kRing});
+        UIKit::Node("touchArea", d.body, {0.5f, 1}, {0, -kRing / 2 - UIStyle::Space::xs}, {kRing, kRing});
     Engine::Image* well = UIKit::Rounded(timer, Pal::well, static_cast<int>(kRing / 2));
     well->setColor(Pal::well);
     timer->gameObject()->AddComponent<MyButton>()->onClick.AddListener([panel] { panel->TouchClick(); });

@@ -22,6 +22,7 @@
 #include "Records/GameSceneEvent.h"
 #include "Records/MainSceneEvent.h"
 #include "Run/RunController/RunTestSupport.h"
+#include "Run/RunFittings.h"
 #include "Screens/CoinShop.h"
 #include "Screens/DailyPanel.h"
 #include "Screens/RevivePanel.h"
@@ -138,6 +139,8 @@ protected:
         RunTest::SetUp();
         PlayerLocalData::InitData();
         screens.SetUp(platform(), [this] { Step(); });
+        // The run's tiles and ball need the art with the run's fittings.
+        RunFittings::RegisterArt();
         Step(2);
     }
     Screens screens;
