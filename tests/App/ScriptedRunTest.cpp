@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -228,6 +229,32 @@ TEST_F(ScriptedRunTest, TheClockStartsWhereTheCommandLineSets) {
     o = Game({"--now", "2024-12-32 10:00"});
     EXPECT_EQ(o.status, 2);
     EXPECT_TRUE(Has(o.err, "bad --now value")) << o.err;
+}
+
+TEST_F(ScriptedRunTest, AnAutoplayedRunWithMissesDiesRevivesByVideoAndByCoinsThroughTheOfferAndFinishes) {
+    // Misses kill the ball; the autopilot answers every revive offer on the offer's own buttons
+    // (video, then coins, earned in the coin shop when short) and the run goes on to its end.
+    const std::string report = dir.file("run.json");
+    Outcome o = Game({"--autoplay", "--autoplay-error", "0.15", "--seed", "7", "--song", "Say Were Sorry",
+                      "--report", report});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const auto doc = nlohmann::json::parse(Slurp(report));
+    const int deaths = doc["deaths"];
+    ASSERT_GE(deaths, 2) << "the seeded misses must kill the ball more than once";
+    ASSERT_EQ(doc["revives"].size(), static_cast<size_t>(deaths));
+    int video = 0, coins = 0;
+    for (const auto& r : doc["revives"]) {
+        EXPECT_TRUE(r["revived"].get<bool>()) << r.dump();
+        EXPECT_GT(r["offerSeconds"].get<double>(), 0.0) << "answered on the offer: " << r.dump();
+        video += r["answer"] == "video";
+        coins += r["answer"] == "coins";
+    }
+    EXPECT_GE(video, 1);
+    EXPECT_GE(coins, 1);
+    EXPECT_EQ(doc["videoRevives"], video);
+    EXPECT_EQ(doc["coinRevives"], coins);
+    // To its end: far more landings than the deaths came at.
+    EXPECT_GT(doc["landingCount"].get<int>(), doc["revives"].back()["landing"].get<int>());
 }
 
 }  // namespace
