@@ -37,6 +37,8 @@ namespace {
 constexpr const char* kLog = "DailyPanel";
 constexpr Vector2 kCardSize{600, 720};
 constexpr float kChest = 260;
+// The chest sits this far below the title, so its lid opens clear of it.
+constexpr float kChestDrop = 40;
 
 void Pin(RectTransform* rt, Vector2 anchor, Vector2 pos) {
     rt->setAnchorMin(anchor);
@@ -157,14 +159,14 @@ Engine::SceneObject* DailyPanel::BuildTemplate(Engine::Transform* parent) {
     panel->coinObj = counter->icon.get();
 
     // The chest and its worth.
-    auto* chestNode = UIKit::Node("box", d.body, {0.5f, 1}, {0, -kChest / 2}, {kChest, kChest});
+    auto* chestNode = UIKit::Node("box", d.body, {0.5f, 1}, {0, -kChest / 2 - kChestDrop}, {kChest, kChest});
     auto* chest = chestNode->gameObject()->AddComponent<Engine::SkeletonGraphic>();
     if (!chest->Initialize("chest")) Engine::Log::Error(kLog, "no chest figure: the chest will not show");
     chest->raycastTarget = false;
     chest->unscaledTime = true;
     panel->box = chestNode->gameObject();
     panel->coinText = UIKit::Label(d.body, "coinText", "+100", TextStyle::Title, Pal::coinGoldLight);
-    Pin(panel->coinText->rectTransform(), {0.5f, 1}, {0, -kChest - UIStyle::Space::xs});
+    Pin(panel->coinText->rectTransform(), {0.5f, 1}, {0, -kChest - kChestDrop - UIStyle::Space::xs});
 
     // The choices: the video for more, and, a second later, the plain reward.
     const float plainY = UIStyle::kButtonSmallHeight / 2 + UIStyle::Space::xs;

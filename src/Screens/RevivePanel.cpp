@@ -46,7 +46,9 @@ using UIType = UIManager::UIType;
 namespace {
 
 constexpr const char* kLog = "RevivePanel";
-constexpr Vector2 kCardSize{600, 760};
+// The balance's row above the countdown.
+constexpr float kBalanceRow = UIStyle::kPillHeight + UIStyle::Space::m;
+constexpr Vector2 kCardSize{600, 760 + kBalanceRow};
 constexpr float kRing = 240;
 
 void Pin(RectTransform* rt, Vector2 anchor, Vector2 pos) {
@@ -216,17 +218,10 @@ Engine::SceneObject* RevivePanel::BuildTemplate(Engine::Transform* parent) {
     // Every touch beside the card hurries the countdown.
     d.dimmer->gameObject()->AddComponent<MyButton>()->onClick.AddListener([panel] { panel->TouchClick(); });
 
-    // The balance, at the top right of the screen's column.
-    auto* column = UIKit::Node("column", d.root, {0.5f, 0.5f}, {}, {UIStyle::kColumnWidth, 0});
-    column->setAnchorMin({0.5f, 0});
-    column->setAnchorMax({0.5f, 1});
-    column->setSizeDelta({UIStyle::kColumnWidth, 0});
-    UICoinCounter* counter = UIBadges::CoinCounter(column, false);
-    auto* crt = static_cast<RectTransform*>(counter->transform());
-    crt->setAnchorMin({1, 1});
-    crt->setAnchorMax({1, 1});
-    crt->setPivot({1, 1});
-    crt->setAnchoredPosition({-UIStyle::kScreenPadding, -UIStyle::kScreenPadding});
+    // The balance under the title, as the coin shop shows it (the run's own figures stay
+    // visible, dimmed, at the top of the screen).
+    UICoinCounter* counter = UIBadges::CoinCounter(d.body, false);
+    Pin(static_cast<RectTransform*>(counter->transform()), {0.5f, 1}, {0, -UIStyle::kPillHeight / 2});
     panel->coinText = counter->amount;
 
     // Start over: a round button in the card's top-left corner, where a close button would be.
@@ -238,8 +233,8 @@ Engine::SceneObject* RevivePanel::BuildTemplate(Engine::Transform* parent) {
     again.button->onClick.AddListener([panel] { panel->GameAgain(); });
 
     // The countdown: the ring with the seconds in it; a tap on it hurries it too.
-    auto* timer =
-        UIKit::Node("touchArea", d.body, {0.5f, 1}, {0, -kRing / 2 - UIStyle::Space::xs}, {kRing, kRing});
+    auto* timer = UIKit::Node("touchArea", d.body, {0.5f, 1}, {0, -kBalanceRow - kRing / 2 - UIStyle::Space::xs},
+                              {kRing, kRing});
     Engine::Image* well = UIKit::Rounded(timer, Pal::well, static_cast<int>(kRing / 2));
     well->setColor(Pal::well);
     timer->gameObject()->AddComponent<MyButton>()->onClick.AddListener([panel] { panel->TouchClick(); });
@@ -249,7 +244,7 @@ Engine::SceneObject* RevivePanel::BuildTemplate(Engine::Transform* parent) {
     panel->timeText = UIKit::Label(timer, "timeText", "5", TextStyle::Title);
 
     // The two ways to go on, and the way out once time has run out.
-    float y = -kRing - UIStyle::Space::xs - UIStyle::Space::xl - UIStyle::kButtonHeight / 2;
+    float y = -kBalanceRow - kRing - UIStyle::Space::xs - UIStyle::Space::xl - UIStyle::kButtonHeight / 2;
     auto video = UIButtons::Video(d.body, "Revive");
     video.root->gameObject()->setName("videoBtn");
     Pin(video.root, {0.5f, 1}, {0, y});

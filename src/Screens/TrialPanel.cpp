@@ -32,7 +32,7 @@ using Pal = UIStyle::Palette;
 
 namespace {
 
-constexpr Vector2 kCardSize{600, 800};
+constexpr Vector2 kCardSize{600, 740};
 constexpr Vector2 kPicture{520, 300};
 
 void Pin(RectTransform* rt, Vector2 anchor, Vector2 pos) {
