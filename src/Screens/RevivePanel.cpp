@@ -233,8 +233,8 @@ Engine::SceneObject* RevivePanel::BuildTemplate(Engine::Transform* parent) {
     again.button->onClick.AddListener([panel] { panel->GameAgain(); });
 
     // The countdown: the ring with the seconds in it; a tap on it hurries it too.
-    auto* timer = UIKit::Node("touchArea", d.body, {0.5f, 1}, {0, -kBalanceRow - kRing / 2 - UIStyle::Space::xs},
-                              {kRing, kRing});
+    auto* timer = UIKit::Node("touchArea", d.body, {0.5f, 1},
+                              {0, -kBalanceRow - kRing / 2 - UIStyle::Space::xs}, {kRing, kRing});
     Engine::Image* well = UIKit::Rounded(timer, Pal::well, static_cast<int>(kRing / 2));
     well->setColor(Pal::well);
     timer->gameObject()->AddComponent<MyButton>()->onClick.AddListener([panel] { panel->TouchClick(); });
