@@ -11,10 +11,13 @@
 #include "Screens/CheckNetPanel.h"
 #include "Screens/CoinShop.h"
 #include "Screens/DailyPanel.h"
+#include "Screens/DownLoadPanel.h"
 #include "Screens/MoreGamePanel.h"
 #include "Screens/ProtocolPanel.h"
 #include "Screens/RatePanel.h"
 #include "Screens/RevivePanel.h"
+#include "Screens/SongListScreen.h"
+#include "Screens/TaskPanel.h"
 #include "Screens/TrialPanel.h"
 
 void DevTools::Register() {
@@ -30,6 +33,9 @@ void DevTools::Register() {
     CoinShop::RegisterPreview();
     TrialPanel::RegisterPreview();
     RevivePanel::RegisterPreview();
+    SongListScreen::RegisterPreview();
+    DownLoadPanel::RegisterPreview();
+    TaskPanel::RegisterPreview();
     RatePanel::RegisterPreview();
     MoreGamePanel::RegisterPreview();
     ProtocolPanel::RegisterPreview();

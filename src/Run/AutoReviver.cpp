@@ -60,18 +60,6 @@ const char* AutoReviver::Name(Answer a) {
     return "video";
 }
 
-int AutoReviver::videoRevives() const {
-    int n = 0;
-    for (const Record& r : records) n += r.revived && r.answer == Answer::Video;
-    return n;
-}
-
-int AutoReviver::coinRevives() const {
-    int n = 0;
-    for (const Record& r : records) n += r.revived && r.answer == Answer::Coins;
-    return n;
-}
-
 void AutoReviver::Start() {
     const Engine::Ref<Engine::Component> self(this);
     GameSceneBus::AddListener(GameSceneEvent::Death, self, [this](Engine::Component*) { OnDeath(); });
@@ -82,8 +70,6 @@ void AutoReviver::Start() {
 void AutoReviver::OnDeath() {
     Record r;
     r.death = static_cast<int>(records.size()) + 1;
-    r.landing = landingCount ? landingCount() : 0;
-    if (GameManager* gm = GameManager::Instance()) r.loop = gm->endlessLoopCount;
     r.answer = Choose(r.death, answerRevives);
     records.push_back(r);
     deathAt_ = Engine::Time::unscaledTime;
@@ -99,6 +85,7 @@ void AutoReviver::OnAnswered(bool revived) {
     Engine::Log::Info(kLog, "death ", r.death, ": ", revived ? "revived by " : "",
                       revived ? Name(r.answer) : "declined", r.throughShop ? " (coins from the shop)" : "");
     phase_ = Phase::Idle;
+    if (onAnswered) onAnswered(r);
 }
 
 void AutoReviver::Begin(Phase p) {

@@ -20,9 +20,7 @@ public:
     enum class Answer { Video, Coins, Decline };
     // One death and how it was answered.
     struct Record {
-        int death = 0;    // from 1
-        int landing = 0;  // landings before it
-        int loop = 0;     // endless loop it happened in
+        int death = 0;  // from 1
         Answer answer = Answer::Video;
         bool revived = false;      // the run went on
         bool throughShop = false;  // coins earned in the shop first
@@ -39,8 +37,8 @@ public:
     static constexpr const char* kCloseButton = "closeBtn";
 
     bool answerRevives = true;
-    // Landings so far, for the records (the autopilot keeps them).
-    std::function<int()> landingCount;
+    // Told each answer once the run has taken it.
+    std::function<void(const Record&)> onAnswered;
 
     std::vector<Record> records;
 
@@ -50,8 +48,6 @@ public:
 
     // Answering an offer, or waiting for one to open.
     bool busy() const { return phase_ != Phase::Idle; }
-    int videoRevives() const;
-    int coinRevives() const;
 
     void Start() override;
     void Update() override;

@@ -241,20 +241,22 @@ TEST_F(ScriptedRunTest, AnAutoplayedRunWithMissesDiesRevivesByVideoAndByCoinsThr
     const auto doc = nlohmann::json::parse(Slurp(report));
     const int deaths = doc["deaths"];
     ASSERT_GE(deaths, 2) << "the seeded misses must kill the ball more than once";
-    ASSERT_EQ(doc["revives"].size(), static_cast<size_t>(deaths));
+    ASSERT_EQ(doc["deathList"].size(), static_cast<size_t>(deaths));
     int video = 0, coins = 0;
-    for (const auto& r : doc["revives"]) {
-        EXPECT_TRUE(r["revived"].get<bool>()) << r.dump();
-        EXPECT_GT(r["offerSeconds"].get<double>(), 0.0) << "answered on the offer: " << r.dump();
-        video += r["answer"] == "video";
-        coins += r["answer"] == "coins";
+    for (const auto& d : doc["deathList"]) {
+        EXPECT_EQ(d["answer"], "revived") << d.dump();
+        EXPECT_GT(d["offerSeconds"].get<double>(), 0.0) << "answered on the offer: " << d.dump();
+        video += d["revivedBy"] == "video";
+        coins += d["revivedBy"] == "coins";
     }
+    EXPECT_EQ(video + coins, deaths);
     EXPECT_GE(video, 1);
     EXPECT_GE(coins, 1);
     EXPECT_EQ(doc["videoRevives"], video);
     EXPECT_EQ(doc["coinRevives"], coins);
     // To its end: far more landings than the deaths came at.
-    EXPECT_GT(doc["landingCount"].get<int>(), doc["revives"].back()["landing"].get<int>());
+    EXPECT_EQ(doc["ending"], "finished");
+    EXPECT_GT(doc["landingCount"].get<int>(), doc["deathList"].back()["landingsBefore"].get<int>());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Engine/Core/Component.h"
 #include "Engine/UI/Image.h"
 #include "Records/RunEvent.h"
+#include "Run/AutoReviver.h"
 #include "Run/TrialTheme.h"
 
 using namespace economytest;
@@ -143,8 +144,9 @@ TEST_F(ReviveOverARunTest, ASecondDeathInTheSameRunGetsAFreshCountdown) {
     PlayerLocalData::SetCoin(300);
     Play(runtest::Beats(40));
     ASSERT_TRUE(RunUntil([&] { return landings >= 2; }, 5.0));
-    GameSceneBus::PostNotification(GameSceneEvent::Death, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return screens.Open(UIType::REVIVE); }, 2.0));
+    steerer->offset = 0.6f;  // beside the next tile: the ball falls
+    ASSERT_TRUE(RunUntil([&] { return screens.Open(UIType::REVIVE); }, 3.0));
+    steerer->offset = 0.0f;
     auto* p = screens.Panel<RevivePanel>(UIType::REVIVE);
     StepSeconds(6.0);
     ASSERT_TRUE(p->isTimeEnd);
@@ -155,9 +157,9 @@ TEST_F(ReviveOverARunTest, ASecondDeathInTheSameRunGetsAFreshCountdown) {
 
     GameSceneFlagBus::PostNotification(GameSceneEvent::GameStart, nullptr, false);
     const int before = landings;
-    ASSERT_TRUE(RunUntil([&] { return landings > before; }, 5.0));
-    GameSceneBus::PostNotification(GameSceneEvent::Death, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return screens.Open(UIType::REVIVE); }, 2.0));
+    ASSERT_TRUE(RunUntil([&] { return landings > before + 1; }, 5.0));
+    steerer->offset = 0.6f;
+    ASSERT_TRUE(RunUntil([&] { return screens.Open(UIType::REVIVE); }, 3.0));
     EXPECT_FALSE(p->isTimeEnd);
     EXPECT_GT(p->reviveTime, 4.8f);
     EXPECT_EQ(TextOf(p->timeText), "5");
@@ -185,6 +187,24 @@ TEST_F(ReviveOverARunTest, TheTrialDressesTheNextRunInThemeFiveOnce) {
     for (size_t i = 1; i < loaded.size(); ++i) trial += loaded[i] == TrialTheme::kDressing;
     EXPECT_LT(trial, 6) << "later runs draw their dressing again";
     EXPECT_EQ(PlayerLocalData::TrialThemeNum(), 0);
+}
+
+// Autoplay without revives hurries the countdown with taps on the ring and takes the cancel
+// choice as soon as it shows: well before the 5 s run out.
+TEST_F(ReviveOverARunTest, AutoplayDecliningHurriesTheCountdownAndCancels) {
+    auto* reviver = Engine::SceneObject::Create("reviver")->AddComponent<AutoReviver>();
+    reviver->answerRevives = false;
+    std::vector<AutoReviver::Record> answered;
+    reviver->onAnswered = [&](const AutoReviver::Record& r) { answered.push_back(r); };
+    Play(runtest::Beats(40));
+    ASSERT_TRUE(RunUntil([&] { return landings >= 2; }, 5.0));
+    steerer->offset = 0.6f;
+    ASSERT_TRUE(RunUntil([&] { return !answered.empty(); }, 8.0));
+    EXPECT_FALSE(answered[0].revived);
+    EXPECT_EQ(answered[0].answer, AutoReviver::Answer::Decline);
+    EXPECT_LT(answered[0].offerSeconds, 3.5);
+    ASSERT_TRUE(RunUntil([&] { return gm->track.normalBlocks.empty(); }, 1.0)) << "declined: the run ends";
+    EXPECT_FALSE(reviver->busy());
 }
 
 }  // namespace
