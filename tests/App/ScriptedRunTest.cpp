@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -257,6 +258,38 @@ TEST_F(ScriptedRunTest, AnAutoplayedRunWithMissesDiesRevivesByVideoAndByCoinsThr
     // To its end: far more landings than the deaths came at.
     EXPECT_EQ(doc["ending"], "finished");
     EXPECT_GT(doc["landingCount"].get<int>(), doc["deathList"].back()["landingsBefore"].get<int>());
+}
+
+TEST_F(ScriptedRunTest, ShowOpensTheCoinEconomysPanelsForAScriptToPlay) {
+    struct Case {
+        const char* screen;
+        const char* script;
+    };
+    const Case cases[] = {
+        // The plain choice pays, stored at the tap; the toast, then the panel closes by itself.
+        {"DAILY",
+         "until panel DAILY 1\nuntil text \"Just 100\" 2\ntap \"cancelBtn\"\nexpect pref PlayerCoin 100\n"
+         "until text \"Got 100 coins.\" 2\nuntil nopanel DAILY 3\n"},
+        // A few seconds in, the simulated networks have a video (before, the in-house ad answers).
+        {"COINSHOP",
+         "until panel COINSHOP 1\nuntil text \"Get 80\" 1\nwait 3\nad complete\ntap \"videoBtn\"\nuntil text "
+         "\"Got "
+         "80 coins.\" 60\n"
+         "expect pref PlayerCoin 80\n"},
+        {"TRIAL", "until panel TRIAL 1\nexpect notext \"No, thanks\"\nuntil text \"No, thanks\" 5\n"},
+        // Over a run the death stopped: the countdown runs out, and only the cancel choice ends it.
+        {"REVIVE",
+         "until panel REVIVE 5\nexpect object GameManager\nuntil text \"No, thanks\" 7\ntap \"cancelBtn\"\n"
+         "until nopanel REVIVE 2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        Engine::PlayerPrefs::Close();
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        Outcome o = Game({"--show", c.screen, "--input-script", Script(c.script)});
+        EXPECT_EQ(o.status, 0) << o.err;
+    }
 }
 
 }  // namespace
