@@ -17,11 +17,11 @@
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/SkeletonGraphic.h"
 #include "Engine/UI/Text.h"
+#include "Panel/CollectCoinsEff.h"
 #include "Panel/IExitDialog.h"
 #include "Panel/MyButton.h"
 #include "Panel/UIBadges.h"
 #include "Panel/UIButtons.h"
-#include "Panel/UICoinCounter.h"
 #include "Panel/UIControls.h"
 #include "Panel/UICountUp.h"
 #include "Panel/UIKit.h"
@@ -432,8 +432,11 @@ void GameOverPanel::CoinVideoBtnClick() {
 }
 
 void GameOverPanel::PlayCoinFlyIn() {
-    if (coinObj)
-        if (auto* counter = coinObj->GetComponentInParent<UICoinCounter>()) counter->Pulse();
+    if (!coinObj) return;
+    // From the middle of the screen into the balance's coin, which pulses as each one lands.
+    Engine::Transform* panel = transform();
+    Engine::Transform* coin = coinObj->transform();
+    CollectCoinsEff::CollectCoin(panel, {0, 0, 0}, CollectCoinsEff::LocalPositionIn(panel, coin), coin);
 }
 
 void GameOverPanel::GameAgain() {

@@ -9,6 +9,7 @@
 #include "Engine/Anim/Animator.h"
 #include "Engine/Core/DateTime.h"
 #include "Engine/UI/Image.h"
+#include "Panel/CollectCoinsEff.h"
 #include "Panel/UIProgressBar.h"
 #include "Profile/SaveManager.h"
 #include "Profile/TaskData.h"
@@ -381,12 +382,15 @@ TEST_F(ResultsTest, TheCoinVideoPaysTwiceTheRunsCoinsMoreOnce) {
     ASSERT_TRUE(Shown(panel->videoBtn));
     EXPECT_EQ(TextOf(panel->videoCoinText), "X3");
     auto ad = VideoReady();
+    const int children = panel->transform()->childCount();
     panel->CoinVideoBtnClick();
     ASSERT_EQ(ad->shows, 1);
     Watch(ad, true);
     EXPECT_EQ(PlayerLocalData::Coin(), 90);
     EXPECT_EQ(TextOf(panel->coinText), "90");
     EXPECT_EQ(Toast(), "Got 90 coins.");
+    EXPECT_EQ(panel->transform()->childCount(), children + CollectCoinsEff::kCoinCount)
+        << "the coins fly in over the panel";
     EXPECT_EQ(VideosWatched(), 1);
     EXPECT_FALSE(Shown(panel->videoBtn));
     ASSERT_TRUE(Shown(panel->adItem)) << "one of our games takes the button's place";

@@ -143,7 +143,9 @@ TEST_F(ResultsProcessTest, AnAutoplayedRunEndsOnTheResultsAndTheStoreHoldsWhatIt
     };
     const std::vector<Case> cases{
         {{"--autoplay", "--song", "Neon Harbor"}, 1},
-        {{"--autoplay", "--song", "Neon Harbor", "--endless-loops", "1", "--autoplay-error", "0.05"}, -1},
+        // No misses before its end: a revive paid in coins (the shop's among them) would move the
+        // balance by more than the run's coins.
+        {{"--autoplay", "--song", "Neon Harbor", "--endless-loops", "1"}, -1},
     };
     for (const Case& c : cases) {
         rhtest::TempDir dir;
@@ -153,6 +155,7 @@ TEST_F(ResultsProcessTest, AnAutoplayedRunEndsOnTheResultsAndTheStoreHoldsWhatIt
         const auto report = nlohmann::json::parse(Slurp(dir.file("report.json")));
         const int score = report["score"], stars = report["stars"], crowns = report["crowns"];
         const int coins = report["extraCoins"];
+        ASSERT_EQ(report["deaths"], 0);
         EXPECT_GT(score, 0);
         EXPECT_GE(stars, 3) << "a run that earns chest progress";
 
