@@ -25,6 +25,7 @@ class GameOverChest : public Engine::Component {
 public:
     static constexpr int kFirstChestSkin = 1008;
     static constexpr int kFirstSkin = 1001;
+    static constexpr int kLastSkin = 1014;
     static constexpr int kCoins = 0;
     static constexpr int kSkin = 1;
     static constexpr float kPopSeconds = 0.25f;

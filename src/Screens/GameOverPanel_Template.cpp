@@ -114,8 +114,8 @@ void BuildChestCard(GameOverPanel* panel, Transform* root) {
         false;
 
     auto* skins = AtTop(UIKit::Node("skinsNode", card.body, {0.5f, 1}, {}, {300, 320}), 170);
-    auto* icon =
-        UIKit::Node("icon", skins, {0.5f, 0.5f}, {0, 20}, {SkinPictures::kSize, SkinPictures::kSize});
+    // Sized by its picture once the chest is drawn.
+    auto* icon = UIKit::Node("icon", skins, {0.5f, 0.5f}, {0, 20}, {128, 128});
     icon->setLocalScale({1.7f, 1.7f, 1});
     icon->gameObject()->AddComponent<Image>()->raycastTarget = false;
     auto* skinCaption = UIKit::Label(skins, "caption", "A new skin", TextStyle::Body, Pal::textPrimary);
@@ -131,7 +131,7 @@ void BuildChestCard(GameOverPanel* panel, Transform* root) {
     chest->coinsNode = coins->gameObject();
     chest->coinsText = sum;
 
-    for (int id = SkinPictures::kFirstSkin; id < SkinPictures::kFirstSkin + SkinPictures::kSkinCount; ++id) {
+    for (int id = GameOverChest::kFirstSkin; id <= GameOverChest::kLastSkin; ++id) {
         auto sprite = Engine::Resources::Load<Engine::Sprite>(SkinPictures::Path(id));
         chest->SkinIcons.push_back(sprite ? sprite : SkinPictures::Draw(id));
     }
@@ -371,8 +371,7 @@ void GameOverPanel::RegisterPreview() {
         PlayerLocalData::SetIsFirstPlay(false);
         PlayerLocalData::SetPlayerFinishBoxCount(1);
         PlayerLocalData::SetPlayerFinishSongCount(3);
-        for (int id = SkinPictures::kFirstSkin + 1; id < SkinPictures::kFirstSkin + SkinPictures::kSkinCount;
-             ++id)
+        for (int id = GameOverChest::kFirstSkin + 1; id <= GameOverChest::kLastSkin; ++id)
             PlayerLocalData::SetThemeUnlock(id, 1);
         ShowSample({SampleSong(0, 0), 48210, 3, 0, 12});
     });
