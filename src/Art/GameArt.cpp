@@ -8,6 +8,7 @@
 #include "Art/RunTemplates.h"
 #include "Art/SceneArtwork.h"
 #include "Art/SkeletonFigures.h"
+#include "Art/SkinPictures.h"
 #include "Art/UIIcons.h"
 #include "Engine/Anim/Animator.h"
 #include "Engine/Core/SceneObject.h"
@@ -30,6 +31,7 @@ GameArt::TemplateList GameArt::Templates(const ArtFittings& fittings) {
 GameArt::SpriteList GameArt::Sprites() {
     SpriteList list;
     for (auto& [path, draw] : UIIcons::All()) list.emplace_back(path, std::move(draw));
+    for (auto& [path, draw] : SkinPictures::All()) list.emplace_back(path, std::move(draw));
     return list;
 }
 

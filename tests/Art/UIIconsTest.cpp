@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Art/GameArt.h"
 #include "Art/IconPainter.h"
@@ -24,7 +25,10 @@ const std::set<std::string> kColoured{
 
 TEST(UIIconsTest, EveryIconIsRegisteredAndDrawsACrispNonEmptyPicture) {
     GameArt::Register();
-    const auto paths = GameArt::SpritePaths();
+    // The interface icons among every registered picture (the skin pictures have their own test).
+    std::vector<std::string> paths;
+    for (const auto& path : GameArt::SpritePaths())
+        if (path.rfind("Pictures/UI/", 0) == 0) paths.push_back(path);
     EXPECT_EQ(paths.size(), UIIcons::All().size());
     std::set<std::string> seen;
     for (const auto& path : paths) {
