@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tsan preset (ThreadSanitizer) and runs the suites whose code runs on several threads:
 # the download manager and its soak, the content server, the main-thread dispatcher, audio
-# streaming, video decoding, web requests and the preference store. Slow (a clean build takes
+# streaming, video decoding, web requests, the preference store and the ad networks. Slow (a clean build takes
 # several minutes), so it is not part of scripts/test.sh. Any report fails the run (halt_on_error); scripts/tsan.supp lists the
 # races suppressed inside libraries we do not build.
 set -euo pipefail
@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 JOBS="${JOBS:-4}"
 SUITES=(test_brindle_download test_download_soak test_content_server test_brindle_shell test_engine_audio test_catalogue_audio
-        test_engine_video test_engine_net test_engine_storage)
+        test_engine_video test_engine_net test_engine_storage test_ads)
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$JOBS" --target "${SUITES[@]}"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp ${TSAN_OPTIONS:-}"

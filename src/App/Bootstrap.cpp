@@ -3,6 +3,7 @@
 #include <cctype>
 #include <future>
 
+#include "App/AppShell.h"
 #include "App/ConfigFile.h"
 #include "BrindleTools/AESUtils.h"
 #include "BrindleTools/NetworkChecker.h"
@@ -50,6 +51,8 @@ void Bootstrap::RegisterSettings() {
     // server's version file, see LoadConfiguration).
     ConfigFile::Register(
         {"connectivityProbe", [](const std::string& v) { BrindleTools::NetworkChecker::SetProbeUrl(v); }});
+    // Ad unit ids, the simulated networks' behaviour, the in-house ad's app.
+    AppShell::RegisterSettings();
 }
 
 void Bootstrap::LoadConfiguration() {

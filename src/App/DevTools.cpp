@@ -1,39 +1,28 @@
 #include "App/DevTools.h"
 
-#include <string>
-
+#include "Ads/AdScriptCommands.h"
+#include "Ads/AdmobManager.h"
 #include "Engine/Script/ScriptBuiltins.h"
 #include "Engine/Script/ScriptCommands.h"
 #include "Panel/PanelScriptCommands.h"
 #include "Panel/TipPanel.h"
 #include "Run/RunScriptCommands.h"
-
-namespace {
-// How an ad show can end, as `ad` takes it.
-bool IsAdOutcome(const std::string& word) {
-    for (const char* w : {"complete", "early", "fail", "nofill"})
-        if (word == w) return true;
-    return false;
-}
-}  // namespace
+#include "Screens/AdsPanel.h"
+#include "Screens/CheckNetPanel.h"
+#include "Screens/MoreGamePanel.h"
+#include "Screens/ProtocolPanel.h"
+#include "Screens/RatePanel.h"
 
 void DevTools::Register() {
     Engine::ScriptBuiltins::Register();
-    // Until an ad layer registers its own "ad", a script that counts on one stops with a clear
-    // reason instead of playing on with no ad at all.
-    Engine::ScriptCommands::Register(
-        "ad", {"ad complete|early|fail|nofill",
-               [](const Engine::ScriptArgs& a) {
-                   if (a.size() == 1 && IsAdOutcome(a[0])) return std::string();
-                   return std::string("takes how the next ad show ends: ad complete|early|fail|nofill");
-               },
-               [](const Engine::ScriptArgs&) -> Engine::ScriptStep {
-                   return [] {
-                       return Engine::ScriptStatus::Failed(
-                           "no ad layer: nothing in this build simulates ad shows yet");
-                   };
-               }});
+    AdScriptCommands::Register();
     PanelScriptCommands::Register();
     RunScriptCommands::Register();
     TipPanel::RegisterPreview();
+    AdsPanel::RegisterPreview();
+    CheckNetPanel::RegisterPreview();
+    AdmobManager::RegisterPreview();
+    RatePanel::RegisterPreview();
+    MoreGamePanel::RegisterPreview();
+    ProtocolPanel::RegisterPreview();
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "App/AppServices.h"
+#include "App/AppShell.h"
 #include "App/Bootstrap.h"
 #include "App/CommandLine.h"
 #include "App/DevTools.h"
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
     AppServices::Launch();
     // Every template and figure of the game, the run's components fitted.
     RunFittings::RegisterArt();
+    // The shell's services (ads among them) and the in-house ad player, for every kind of start.
+    AppShell::Start();
     // The profile's snapshot is written at every start; with an account server configured the
     // game also signs in and reconciles with it, in the background.
     SaveManager::Instance()->SyncWithAccount();

@@ -124,13 +124,46 @@ TEST_F(ScriptedRunTest, ABadScriptStopsBeforeTheGameStarts) {
     EXPECT_TRUE(Has(o.err, "cannot read the input script")) << o.err;
 }
 
-TEST_F(ScriptedRunTest, AdsWaitForTheAdLayer) {
-    Outcome o = Game({"--input-script", Script("wait 0.1\nad complete\n")});
-    EXPECT_EQ(o.status, 3);
-    EXPECT_TRUE(Has(o.err, "script line 2: ad: no ad layer")) << o.err;
+TEST_F(ScriptedRunTest, ScriptsAnswerTheSimulatedAdsAndWatchTheInHouseAdAsAPlayerDoes) {
+    // The in-house ad, skipped and given up: nothing counted, the time stamp moved.
+    Outcome o = Game({"--now", "2024-03-07 19:05", "--show", "ADS", "--input-script",
+                      Script("until text \"Skip\" 8\n"
+                             "tap \"Skip\"\n"
+                             "until text \"Skip this ad?\" 1\n"
+                             "wait 0.5\n"
+                             "tap \"Give up\"\n"
+                             "until notext \"Skip this ad?\" 1\n"
+                             "expect pref DailyWatchOurAdsCount 0\n"
+                             "expect pref LastDailyWatchOurAdsTime 202403071905\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    // Watched to its end and closed: one video counted for the day.
+    o = Game({"--now", "2024-03-07 19:10", "--show", "ADS", "--input-script",
+              Script("until object closeBtn 30\ntap closeBtn\nexpect pref DailyWatchOurAdsCount 1\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    // A simulated network's show closed early by the script goes before its reward; with no fill
+    // it never shows.
+    o = Game({"--show", "ADNETWORK", "--input-script",
+              Script("ad early\n"
+                     "until object SimulatedAdOverlay 5\n"
+                     "until noobject SimulatedAdOverlay 3\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_FALSE(Has(o.log, "reward earned: 1")) << o.log;
+    o = Game({"--show", "ADNETWORK", "--input-script",
+              Script("ad nofill\nwait 6\nexpect noobject SimulatedAdOverlay\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+
     o = Game({"--input-script", Script("ad sometimes\n")});
     EXPECT_EQ(o.status, 2);
     EXPECT_TRUE(Has(o.err, "ad complete|early|fail|nofill")) << o.err;
+}
+
+TEST_F(ScriptedRunTest, ShowOpensTheNetworkNoticeAsTheWatchDoes) {
+    Outcome o = Game({"--show", "CHECKNET", "--input-script",
+                      Script("until panel CHECKNET 1\n"
+                             "tap \"OK\"\n"
+                             "until text \"Waiting for the network\" 1\n"
+                             "expect notext \"OK\"\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
 }
 
 TEST_F(ScriptedRunTest, ShowOpensTheToastForAScriptToLookAt) {

@@ -25,10 +25,10 @@ const std::set<std::string> kColoured{
 
 TEST(UIIconsTest, EveryIconIsRegisteredAndDrawsACrispNonEmptyPicture) {
     GameArt::Register();
-    // The interface icons among every registered picture (the skin pictures have their own test).
+    // The interface's icons among every sprite GameArt registers.
     std::vector<std::string> paths;
-    for (const auto& path : GameArt::SpritePaths())
-        if (path.rfind("Pictures/UI/", 0) == 0) paths.push_back(path);
+    for (const auto& p : GameArt::SpritePaths())
+        if (p.rfind("Pictures/UI/", 0) == 0) paths.push_back(p);
     EXPECT_EQ(paths.size(), UIIcons::All().size());
     std::set<std::string> seen;
     for (const auto& path : paths) {
