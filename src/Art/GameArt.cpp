@@ -10,6 +10,7 @@
 #include "Art/SceneArtwork.h"
 #include "Art/SkeletonFigures.h"
 #include "Art/SkinPictures.h"
+#include "Art/SkinStage.h"
 #include "Art/UIIcons.h"
 #include "Engine/Anim/Animator.h"
 #include "Engine/Core/SceneObject.h"
@@ -26,6 +27,7 @@ GameArt::TemplateList GameArt::Templates(const ArtFittings& fittings) {
     RunTemplates::AddTemplates(list, fittings);
     SceneArtwork::AddTemplates(list, fittings);
     RunInterface::AddTemplates(list, fittings);
+    SkinStage::AddTemplates(list, fittings);
     return list;
 }
 

@@ -12,6 +12,7 @@
 #include "Engine/Audio/MusicClock.h"
 #include "Engine/Core/App.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Resources/Resources.h"
 #include "Engine/UI/Image.h"

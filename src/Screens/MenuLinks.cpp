@@ -1,33 +1,30 @@
 #include "Screens/MenuLinks.h"
 
-#include "BrindleTools/MainThreadDispatcher.h"
+#include "Ads/AdController.h"
+#include "Ads/RewardedVideo.h"
 #include "Engine/Core/Component.h"
-#include "Engine/Core/Log.h"
-#include "Engine/Core/Ref.h"
 #include "Panel/UIManager.h"
-
-namespace {
-constexpr const char* kLog = "MenuLinks";
-}
+#include "Promotion/PromoManager.h"
 
 void MenuLinks::RequestRewardedVideo(const std::string& placement, const std::string& detail,
                                      Engine::Component* owner, VideoResult onResult) {
-    // No ad layer in this build: the answer is no video, on a later frame as a real one comes.
-    Engine::Log::Info(kLog, "no ad layer for rewarded video ", placement, detail.empty() ? "" : " ", detail);
-    Engine::Ref<Engine::Component> watch(owner);
-    BrindleTools::MainThreadDispatcher::QueueOnMainThread([watch, onResult] {
-        if (watch && onResult) onResult(false);
+    RewardedVideo::Request(placement, detail, owner, [onResult](bool success, AdType) {
+        if (onResult) onResult(success);
     });
 }
 
-void MenuLinks::ShowInterstitial() {}
+void MenuLinks::ShowInterstitial() {
+    // Nothing to follow up: the caller goes on at once whatever the ad does.
+    if (AdController* ads = AdController::Instance()) ads->_ShowInterstitialAd([](bool, AdType) {});
+}
 
 void MenuLinks::OpenDownload(SongData* /*song*/, const std::string& /*kind*/) {
     UIManager::Instance()->ShowPanel(UIManager::UIType::DOWNLOAD, true);
 }
 
 int MenuLinks::NewPromotedApps() {
-    return 0;
+    const PromoManager* promo = PromoManager::GetInstance();
+    return promo ? promo->GetNewAppNum() : 0;
 }
 
 void MenuLinks::CoinFlyIn(Engine::Transform*, Engine::Vector3, Engine::Vector3, Engine::Transform*) {}

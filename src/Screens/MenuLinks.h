@@ -23,7 +23,7 @@ public:
     // video has been counted for the tasks already.
     static void RequestRewardedVideo(const std::string& placement, const std::string& detail,
                                      Engine::Component* owner, VideoResult onResult);
-    // The full-screen ad asked for at a transition (restart, going home); it shows nothing today.
+    // The full-screen ad asked for at a transition (restart, going home).
     static void ShowInterstitial();
     // Opens the download screen preparing `song` for a run of `kind` ("endless", "normal").
     static void OpenDownload(SongData* song, const std::string& kind);

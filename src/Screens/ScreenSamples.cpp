@@ -4,6 +4,7 @@
 #include "Catalogue/LevelFiles.h"
 #include "Engine/Audio/AudioClip.h"
 #include "Engine/Core/Log.h"
+#include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
 #include "Panel/UIManager.h"
 #include "Records/MainSceneEvent.h"
@@ -40,7 +41,8 @@ GameManager* ScreenSamples::SetUpRun() {
 
 void ScreenSamples::RunPausedBySettings() {
     if (!SetUpRun()) return;
-    Host()->StartRoutine(Host()->PlayThenPause());
+    ScreenSamples* host = Host();
+    host->StartRoutine(host->PlayThenPause());
 }
 
 Engine::Routine ScreenSamples::PlayThenPause() {

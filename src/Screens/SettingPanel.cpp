@@ -5,7 +5,6 @@
 #include "Art/UIIcons.h"
 #include "BrindleTools/PlatformTool.h"
 #include "BrindleTools/Vibration.h"
-#include "Engine/Core/Log.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Resources/Resources.h"
 #include "Engine/UI/RectTransform.h"
@@ -36,7 +35,6 @@ using Pal = UIStyle::Palette;
 
 namespace {
 
-constexpr const char* kLog = "SettingPanel";
 constexpr Vector2 kCardSize{640, 1010};
 constexpr float kRowHeight = 84;
 constexpr float kSliderWidth = 300;

@@ -92,4 +92,5 @@ private:
     void ShowOffset(int milliseconds);
     void TellRunTouchIsBack();
     bool closing_ = false;  // asked to close once already: a second press must not post again
+    bool listening_ = false;
 };
