@@ -9,9 +9,12 @@
 #include "Run/RunScriptCommands.h"
 #include "Screens/AdsPanel.h"
 #include "Screens/CheckNetPanel.h"
+#include "Screens/MainView.h"
 #include "Screens/MoreGamePanel.h"
 #include "Screens/ProtocolPanel.h"
 #include "Screens/RatePanel.h"
+#include "Screens/SettingPanel.h"
+#include "Screens/SkinUiGame.h"
 
 void DevTools::Register() {
     Engine::ScriptBuiltins::Register();
@@ -25,4 +28,7 @@ void DevTools::Register() {
     RatePanel::RegisterPreview();
     MoreGamePanel::RegisterPreview();
     ProtocolPanel::RegisterPreview();
+    MainView::RegisterPreview();
+    SettingPanel::RegisterPreview();
+    SkinUiGame::RegisterPreview();
 }

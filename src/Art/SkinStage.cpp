@@ -38,10 +38,15 @@ SceneObject* MeshObject(const char* name, Engine::Transform* parent, std::shared
 // The preview ball's one state: a small hop with a turn, over and over.
 std::shared_ptr<Engine::AnimationClip> BallHop() {
     auto c = std::make_shared<Engine::AnimationClip>("Ball", true);
-    c->SetPosition("", {{0, {0, 0.5f, 0}}, {0.45f, {0, 0.8f, 0}}, {0.9f, {0, 0.5f, 0}}, {1.8f, {0, 0.5f, 0}}});
+    c->SetPosition("",
+                   {{0, {0, 0.5f, 0}}, {0.45f, {0, 0.8f, 0}}, {0.9f, {0, 0.5f, 0}}, {1.8f, {0, 0.5f, 0}}});
     c->SetRotation("", {{0, {0, 0, 0}}, {0.9f, {0, 180, 0}}, {1.8f, {0, 360, 0}}});
-    c->SetScale("", {{0, {1.06f, 0.92f, 1.06f}}, {0.12f, {1, 1, 1}}, {0.9f, {1, 1, 1}}, {1.0f, {1.04f, 0.95f, 1.04f}},
-                     {1.1f, {1, 1, 1}}, {1.8f, {1.06f, 0.92f, 1.06f}}});
+    c->SetScale("", {{0, {1.06f, 0.92f, 1.06f}},
+                     {0.12f, {1, 1, 1}},
+                     {0.9f, {1, 1, 1}},
+                     {1.0f, {1.04f, 0.95f, 1.04f}},
+                     {1.1f, {1, 1, 1}},
+                     {1.8f, {1.06f, 0.92f, 1.06f}}});
     return c;
 }
 
@@ -88,8 +93,8 @@ SceneObject* SkinStage::Build(Engine::Transform* parent) {
         MeshObject("pedestal", r, Engine::Mesh::CreateCylinder(48, 0.85f, 0.16f), std::move(pedestalMat));
     pedestal->transform()->setLocalPosition({0, -0.08f, 0});
     auto rimMat = Material::Create(Engine::Shader::Unlit(), Color::FromBytes(40, 212, 255), nullptr);
-    SceneObject* rim =
-        MeshObject("rim", pedestal->transform(), Engine::Mesh::CreateCylinder(48, 0.9f, 0.06f), std::move(rimMat));
+    SceneObject* rim = MeshObject("rim", pedestal->transform(), Engine::Mesh::CreateCylinder(48, 0.9f, 0.06f),
+                                  std::move(rimMat));
     rim->transform()->setLocalPosition({0, -0.06f, 0});
 
     auto ballMat = Material::Create(Engine::Shader::Lit(), Color::white(), RunArtwork::BallTexture(0, 0, 0));

@@ -235,7 +235,8 @@ BallThemeItem* BallThemeItem::Build(Engine::Transform* parent, SkinUi* view, int
                        Look{PanelArt::RoundedOutline(radius, 2), Pal::cardEdge}};
 
     // The picture, with its mask behind it (unlocked) or over it (locked).
-    auto* picture = UIKit::Node("picture", rt, {0.5f, 1}, {0, -UIStyle::Space::s - kPicture / 2}, {kPicture, kPicture});
+    auto* picture =
+        UIKit::Node("picture", rt, {0.5f, 1}, {0, -UIStyle::Space::s - kPicture / 2}, {kPicture, kPicture});
     auto* ball = UIKit::Stretch("ballImage", picture)->gameObject()->AddComponent<Engine::Image>();
     ball->setSprite(Engine::Resources::Load<Engine::Sprite>(SkinPictures::Path(skinId)));
     ball->raycastTarget = false;
@@ -260,7 +261,8 @@ BallThemeItem* BallThemeItem::Build(Engine::Transform* parent, SkinUi* view, int
     useBtn->setTargetGraphic(useImg);
     useBtn->onClick.AddListener([item] { item->BtnSelect(); });
     item->selectImage = UIKit::Icon(use, "selectImage", UIIcons::kCheck, 26);
-    static_cast<RectTransform*>(item->selectImage->transform())->setAnchoredPosition({-buttonSize.x / 2 + 24, 0});
+    static_cast<RectTransform*>(item->selectImage->transform())
+        ->setAnchoredPosition({-buttonSize.x / 2 + 24, 0});
     item->selectText = UIKit::Label(use, "Text", "Use", TextStyle::Badge, Pal::textPrimary,
                                     Engine::TextAnchor::MiddleCenter, {buttonSize.x - 40, kButtonHeight});
     item->selectText->rectTransform()->setAnchoredPosition({14, 0});
@@ -278,14 +280,16 @@ BallThemeItem* BallThemeItem::Build(Engine::Transform* parent, SkinUi* view, int
     unlockBtn->setTargetGraphic(unlockImg);
     unlockBtn->onClick.AddListener([item] { item->BtnUnlock(); });
     item->unlockTypeImage = UIKit::Icon(unlock, "unlockTypeImage", UIIcons::kVideo, 30);
-    static_cast<RectTransform*>(item->unlockTypeImage->transform())->setAnchoredPosition({-buttonSize.x / 2 + 26, 0});
+    static_cast<RectTransform*>(item->unlockTypeImage->transform())
+        ->setAnchoredPosition({-buttonSize.x / 2 + 26, 0});
     item->unlockText = UIKit::Label(unlock, "unlockText", "", TextStyle::Number, Pal::textPrimary,
                                     Engine::TextAnchor::MiddleCenter, {buttonSize.x - 44, kButtonHeight});
     item->unlockText->rectTransform()->setAnchoredPosition({16, 0});
     item->unlockBtnSprites = {Look{PanelArt::RoundedRect(pill), Pal::success},
                               Look{PanelArt::RoundedRect(pill), Pal::coinGoldDeep}};
-    item->unlockTypeSprites = {Look{Engine::Resources::Load<Engine::Sprite>(UIIcons::kCoin), Color::white()},
-                               Look{Engine::Resources::Load<Engine::Sprite>(UIIcons::kVideo), Pal::textPrimary}};
+    item->unlockTypeSprites = {
+        Look{Engine::Resources::Load<Engine::Sprite>(UIIcons::kCoin), Color::white()},
+        Look{Engine::Resources::Load<Engine::Sprite>(UIIcons::kVideo), Pal::textPrimary}};
     item->unlockFonts = {SkinLabelFonts::VideoCount(), SkinLabelFonts::Price()};
 
     item->boxUnlockText = UIKit::Label(rt, "boxUnlockText", kBoxText, TextStyle::Caption, Pal::textSecondary,

@@ -47,11 +47,11 @@ public:
     Engine::Ref<Engine::Image> unlockButton, unlockTypeImage;
     Engine::Ref<Engine::Text> unlockText;
     Engine::Ref<Engine::Text> boxUnlockText;
-    std::array<Look, 2> bgSprites;           // 0 highlighted, 1 not
-    std::array<Look, 2> selectBtnSprites;    // 0 in use, 1 not
-    std::array<Look, 2> selectSprites;       // 0 in use, 1 not
-    std::array<Look, 2> unlockBtnSprites;    // 0 video, 1 coins
-    std::array<Look, 2> unlockTypeSprites;   // 0 coins, 1 video
+    std::array<Look, 2> bgSprites;                             // 0 highlighted, 1 not
+    std::array<Look, 2> selectBtnSprites;                      // 0 in use, 1 not
+    std::array<Look, 2> selectSprites;                         // 0 in use, 1 not
+    std::array<Look, 2> unlockBtnSprites;                      // 0 video, 1 coins
+    std::array<Look, 2> unlockTypeSprites;                     // 0 coins, 1 video
     std::array<std::shared_ptr<Engine::Font>, 2> unlockFonts;  // 0 the video count, 1 the price
 
     // Each time the item shows.
@@ -72,8 +72,8 @@ public:
     static std::string VideoCountText(int watched, int needed);
 
     // A card of `size` under `parent` for skin `skinId`, in `view`, its buttons bound.
-    static BallThemeItem* Build(Engine::Transform* parent, SkinUi* view, int skinId, UnlockType type, int value,
-                                Engine::Vector2 position, Engine::Vector2 size);
+    static BallThemeItem* Build(Engine::Transform* parent, SkinUi* view, int skinId, UnlockType type,
+                                int value, Engine::Vector2 position, Engine::Vector2 size);
 
 private:
     void Redraw();

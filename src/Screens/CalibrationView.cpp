@@ -37,8 +37,8 @@ using Pal = UIStyle::Palette;
 namespace {
 
 constexpr const char* kLog = "Calibration";
-constexpr float kTileGap = 120;     // between two tiles' centres
-constexpr float kTileY = -60;       // the tiles' tops, from the stage's centre
+constexpr float kTileGap = 120;  // between two tiles' centres
+constexpr float kTileY = -60;    // the tiles' tops, from the stage's centre
 constexpr float kBallSize = 64;
 constexpr float kMarkHeight = 34;
 constexpr const char* kListenText = "Listen to the clicks...";
@@ -173,19 +173,20 @@ void CalibrationView::ShowResult() {
     const bool ready = calibration.ready();
     if (countText)
         countText->setText(ready ? std::to_string(taps) + " taps"
-                                 : std::to_string(taps) + " / " + std::to_string(OffsetCalibration::kMinTaps) +
-                                       " taps");
+                                 : std::to_string(taps) + " / " +
+                                       std::to_string(OffsetCalibration::kMinTaps) + " taps");
     if (tapBar)
-        tapBar->setValue(std::min(1.0f, static_cast<float>(taps) / static_cast<float>(OffsetCalibration::kMinTaps)));
-    const int offered = calibration.OfferedOffsetMs(PlayerLocalData::kMinAudioOffset, PlayerLocalData::kMaxAudioOffset);
+        tapBar->setValue(
+            std::min(1.0f, static_cast<float>(taps) / static_cast<float>(OffsetCalibration::kMinTaps)));
+    const int offered =
+        calibration.OfferedOffsetMs(PlayerLocalData::kMinAudioOffset, PlayerLocalData::kMaxAudioOffset);
     if (resultText)
-        resultText->setText(ready ? "Your offset: " + SettingPanel::OffsetText(offered)
-                                  : "Your offset: ...");
+        resultText->setText(ready ? "Your offset: " + SettingPanel::OffsetText(offered) : "Your offset: ...");
     if (spreadText) {
         if (ready) {
             const long spread = std::lround(calibration.SpreadMs());
-            spreadText->setText("Spread \u00b1" + std::to_string(spread) + " ms: " +
-                                (calibration.steady() ? "steady" : "uneven, try again"));
+            spreadText->setText("Spread \u00b1" + std::to_string(spread) +
+                                " ms: " + (calibration.steady() ? "steady" : "uneven, try again"));
             spreadText->setColor(calibration.steady() ? Pal::success : Pal::warn);
         } else {
             spreadText->setText("");
@@ -239,13 +240,15 @@ void CalibrationView::Update() {
     const double heard = HeardTime();
     PlaceBall(heard);
     if (instructionText && !calibration.full())
-        instructionText->setText(calibration.taps() == 0 && heard < track->clip()->length() ? kListenText : kTapText);
+        instructionText->setText(calibration.taps() == 0 && heard < track->clip()->length() ? kListenText
+                                                                                            : kTapText);
 }
 
 void CalibrationView::UseOffset() {
     AudioManager::Instance()->PlaySound(MusicName::btn, true, false);
     if (!calibration.ready()) return;
-    const int offered = calibration.OfferedOffsetMs(PlayerLocalData::kMinAudioOffset, PlayerLocalData::kMaxAudioOffset);
+    const int offered =
+        calibration.OfferedOffsetMs(PlayerLocalData::kMinAudioOffset, PlayerLocalData::kMaxAudioOffset);
     Stop();
     if (owner) {
         owner->SetAudioOffset(offered);
@@ -280,7 +283,8 @@ Engine::Routine CalibrationView::AutoTap() {
         Engine::Vector3 corners[4];
         timeline->GetWorldCorners(corners);
         const Engine::Vector3 mid = (corners[0] + corners[2]) * 0.5f;
-        at = Engine::RectTransformUtility::WorldToScreenPoint(static_cast<const Engine::RenderView*>(nullptr), mid);
+        at = Engine::RectTransformUtility::WorldToScreenPoint(static_cast<const Engine::RenderView*>(nullptr),
+                                                              mid);
         at.y += 120;
     }
     int taps = 0;
@@ -329,7 +333,8 @@ CalibrationView* CalibrationView::Build(Engine::Transform* parent, SettingPanel*
         img->raycastTarget = false;
         view->tiles.emplace_back(img);
     }
-    auto* ballRt = UIKit::Node("ball", stage, {0.5f, 0.5f}, {0, kTileY + kBallSize / 2}, {kBallSize, kBallSize});
+    auto* ballRt =
+        UIKit::Node("ball", stage, {0.5f, 0.5f}, {0, kTileY + kBallSize / 2}, {kBallSize, kBallSize});
     auto* ballImg = ballRt->gameObject()->AddComponent<Engine::Image>();
     ballImg->setSprite(Engine::Resources::Load<Engine::Sprite>(SkinPictures::Path(SkinPictures::kFirstSkin)));
     ballImg->raycastTarget = false;
@@ -346,8 +351,8 @@ CalibrationView* CalibrationView::Build(Engine::Transform* parent, SettingPanel*
     median->gameObject()->SetActive(false);
     view->medianMark_ = median;
     for (auto [x, word] : {std::pair{-230.0f, "early"}, std::pair{230.0f, "late"}})
-        UIKit::Label(body, word, word, TextStyle::Caption, Pal::textSecondary, Engine::TextAnchor::MiddleCenter,
-                     {80, 30})
+        UIKit::Label(body, word, word, TextStyle::Caption, Pal::textSecondary,
+                     Engine::TextAnchor::MiddleCenter, {80, 30})
             ->rectTransform()
             ->setAnchoredPosition({x, 0});
     for (const char* word : {"early", "late"}) {

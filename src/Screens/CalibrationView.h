@@ -37,7 +37,7 @@ class CalibrationView : public Engine::Component, public Engine::IPointerDownHan
 public:
     static constexpr const char* kClickTrack = "Sounds/metronome";
     static constexpr int kTiles = 4;
-    static constexpr float kHopHeight = 120;  // canvas units at the top of a hop
+    static constexpr float kHopHeight = 120;   // canvas units at the top of a hop
     static constexpr float kTimelineMs = 150;  // the tap strip shows taps this far either side
     static constexpr const char* kMissingTrackText = "The click track is missing.";
 

@@ -45,7 +45,8 @@ std::optional<OffsetCalibration::Around> OffsetCalibration::ClicksAround(double 
     const double base = loop * loop_;
     const long n = static_cast<long>(clicks_.size());
     // The last click of this loop at or before t; before the first, the last of the loop before.
-    long i = static_cast<long>(std::upper_bound(clicks_.begin(), clicks_.end(), t - base) - clicks_.begin()) - 1;
+    long i =
+        static_cast<long>(std::upper_bound(clicks_.begin(), clicks_.end(), t - base) - clicks_.begin()) - 1;
     Around a;
     a.index = loop * n + i;
     a.previous = i >= 0 ? base + clicks_[i] : base - loop_ + clicks_.back();

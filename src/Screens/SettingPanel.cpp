@@ -44,9 +44,11 @@ void Tap() {
 }
 
 // A row of the card: glyph, caption on the left, the control on the right.
-RectTransform* Row(UIStack& stack, const std::string& name, const std::string& icon, const std::string& caption) {
+RectTransform* Row(UIStack& stack, const std::string& name, const std::string& icon,
+                   const std::string& caption) {
     RectTransform* row = stack.Next(name, kRowHeight);
-    UIKit::Icon(UIKit::Node("icon", row, {0, 0.5f}, {24, 0}, {48, 48}), "glyph", icon, 44, Pal::textSecondary);
+    UIKit::Icon(UIKit::Node("icon", row, {0, 0.5f}, {24, 0}, {48, 48}), "glyph", icon, 44,
+                Pal::textSecondary);
     UIKit::Label(row, "caption", caption, TextStyle::Body, Pal::textPrimary, Engine::TextAnchor::MiddleLeft,
                  {220, 48})
         ->rectTransform()
@@ -194,7 +196,8 @@ void SettingPanel::SetShakeValue() {
 // ---- the audio offset
 
 void SettingPanel::ShowOffset(int milliseconds) {
-    const float span = static_cast<float>(PlayerLocalData::kMaxAudioOffset - PlayerLocalData::kMinAudioOffset);
+    const float span =
+        static_cast<float>(PlayerLocalData::kMaxAudioOffset - PlayerLocalData::kMinAudioOffset);
     if (offsetSlider)
         offsetSlider->setValue(static_cast<float>(milliseconds - PlayerLocalData::kMinAudioOffset) / span);
     if (offsetText) offsetText->setText(OffsetText(milliseconds));
@@ -342,8 +345,8 @@ Engine::SceneObject* SettingPanel::BuildTemplate(Engine::Transform* parent) {
     auto calibrate = UIButtons::Make(calibrateRow, UIButtons::Kind::Secondary, "Calibrate",
                                      {300, UIStyle::kButtonSmallHeight}, UIIcons::kMusic, "calibrateBtn");
     calibrate.root->setAnchoredPosition({-138, 0});
-    UIKit::Label(calibrateRow, "calibrateHint", "Tap along\nto the clicks", TextStyle::Caption, Pal::textSecondary,
-                 Engine::TextAnchor::MiddleLeft, {250, 64})
+    UIKit::Label(calibrateRow, "calibrateHint", "Tap along\nto the clicks", TextStyle::Caption,
+                 Pal::textSecondary, Engine::TextAnchor::MiddleLeft, {250, 64})
         ->rectTransform()
         ->setAnchoredPosition({163, 0});
     calibrate.button->onClick.AddListener([panel] { panel->OpenCalibration(); });
@@ -351,8 +354,8 @@ Engine::SceneObject* SettingPanel::BuildTemplate(Engine::Transform* parent) {
     // During a run: back to the start, or home.
     UIKit::Divider(stack.Next("divider2", 2), 576);
     RectTransform* runRow = stack.Next("runRow", UIStyle::kButtonHeight);
-    auto restart = UIButtons::Make(runRow, UIButtons::Kind::Secondary, "Restart", {272, UIStyle::kButtonHeight},
-                                   UIIcons::kRestart, "restartBtn");
+    auto restart = UIButtons::Make(runRow, UIButtons::Kind::Secondary, "Restart",
+                                   {272, UIStyle::kButtonHeight}, UIIcons::kRestart, "restartBtn");
     restart.root->setAnchoredPosition({-146, 0});
     restart.button->onClick.AddListener([panel] { panel->RestartGame(); });
     auto home = UIButtons::Make(runRow, UIButtons::Kind::Secondary, "Home", {272, UIStyle::kButtonHeight},

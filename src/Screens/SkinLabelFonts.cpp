@@ -9,7 +9,8 @@
 namespace {
 
 // Made from the interface's bold face once per resource folder (tests switch folders).
-std::shared_ptr<Engine::Font> Derived(std::shared_ptr<Engine::Font>& cache, std::string& root, const char* name,
+std::shared_ptr<Engine::Font> Derived(std::shared_ptr<Engine::Font>& cache, std::string& root,
+                                      const char* name,
                                       std::vector<Engine::Font::Substitution> substitutions) {
     if (cache && root == Engine::Resources::Root()) return cache;
     root = Engine::Resources::Root();

@@ -17,15 +17,16 @@ void SkinUi::SetSelectSkin(BallThemeItem* item) {
     selectSkin = item;
 }
 
-void SkinUi::BuildItems(Engine::RectTransform* content, int columns, float itemWidth, float itemHeight, float gap) {
+void SkinUi::BuildItems(Engine::RectTransform* content, int columns, float itemWidth, float itemHeight,
+                        float gap) {
     const auto& entries = SkinCatalogue::Entries();
     const float rowWidth = columns * itemWidth + (columns - 1) * gap;
     for (size_t i = 0; i < entries.size(); ++i) {
         const int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
         const Engine::Vector2 pos{-rowWidth / 2 + itemWidth / 2 + col * (itemWidth + gap),
                                   -itemHeight / 2 - row * (itemHeight + gap)};
-        items.emplace_back(BallThemeItem::Build(content, this, entries[i].id, entries[i].type, entries[i].value,
-                                                pos, {itemWidth, itemHeight}));
+        items.emplace_back(BallThemeItem::Build(content, this, entries[i].id, entries[i].type,
+                                                entries[i].value, pos, {itemWidth, itemHeight}));
     }
     const int rows = static_cast<int>((entries.size() + columns - 1) / columns);
     content->setSizeDelta({content->sizeDelta().x, rows * itemHeight + (rows - 1) * gap + gap});

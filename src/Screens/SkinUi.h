@@ -32,6 +32,7 @@ public:
     virtual void Refresh() {}
 
     // The catalogue's items in a grid of `columns` under `content`, which grows to hold them.
-    void BuildItems(Engine::RectTransform* content, int columns, float itemWidth, float itemHeight, float gap);
+    void BuildItems(Engine::RectTransform* content, int columns, float itemWidth, float itemHeight,
+                    float gap);
     BallThemeItem* Item(int id) const;
 };

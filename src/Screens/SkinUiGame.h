@@ -30,6 +30,7 @@ public:
     Engine::Ref<Engine::Text> coinText;
     Engine::Ref<BallThemeItem> curItem;
     int selectBallId = 0;
+    Engine::Ref<GameManager> run;  // whose ball wears the previewed skin
 
     void Awake() override;
     void Start() override;

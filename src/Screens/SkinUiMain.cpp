@@ -20,11 +20,18 @@
 #include "Engine/UI/RectMask2D.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/ScrollRect.h"
+#include "Panel/MyButton.h"
+#include "Panel/UIBadges.h"
+#include "Panel/UICoinCounter.h"
 #include "Panel/UIKit.h"
+#include "Panel/UIManager.h"
+#include "Profile/PlayerLocalData.h"
 #include "Records/GameConfig.h"
 #include "Run/GameResources.h"
 #include "Screens/BallThemeItem.h"
 #include "Screens/MainView.h"
+#include "Sound/AudioManager.h"
+#include "Sound/MusicName.h"
 
 using Engine::RectTransform;
 using Engine::Vector2;
@@ -99,15 +106,18 @@ void SkinUiMain::OnDestroy() {
 void SkinUiMain::LateUpdate() {
     if (!stage || !Engine::App::Exists()) return;
     Engine::Platform& platform = Engine::App::Current().platform();
-    const float w = static_cast<float>(platform.screenWidth()), h = static_cast<float>(platform.screenHeight());
+    const float w = static_cast<float>(platform.screenWidth()),
+                h = static_cast<float>(platform.screenHeight());
     if (w < 1 || h < 1) return;
     if (Engine::SceneObject* camObj = Part(stage.get(), "camera"))
         if (auto* cam = camObj->GetComponent<Engine::Camera>(); cam && previewArea) {
             // An overlay canvas lays its elements out in screen pixels.
             Vector3 corners[4];
             previewArea->GetWorldCorners(corners);
-            const float x0 = std::clamp(corners[0].x / w, 0.0f, 1.0f), y0 = std::clamp(corners[0].y / h, 0.0f, 1.0f);
-            const float x1 = std::clamp(corners[2].x / w, 0.0f, 1.0f), y1 = std::clamp(corners[2].y / h, 0.0f, 1.0f);
+            const float x0 = std::clamp(corners[0].x / w, 0.0f, 1.0f),
+                        y0 = std::clamp(corners[0].y / h, 0.0f, 1.0f);
+            const float x1 = std::clamp(corners[2].x / w, 0.0f, 1.0f),
+                        y1 = std::clamp(corners[2].y / h, 0.0f, 1.0f);
             cam->rect = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
         }
     if (Engine::SceneObject* back = Part(stage.get(), "backdrop")) {
@@ -132,7 +142,8 @@ void SkinUiMain::ChangeBall(int id) {
         if (ball) ball->SetActive(false);
         if (kid)
             if (auto* anim = kid->GetComponent<Engine::Animator>()) anim->Play("down");
-        if (Engine::Material* m = MaterialOf(Part(kid.get(), "skin_man"))) m->SetTexture(kBaseMap, shownTexture_);
+        if (Engine::Material* m = MaterialOf(Part(kid.get(), "skin_man")))
+            m->SetTexture(kBaseMap, shownTexture_);
         const bool gear = id == kGearSkin;
         for (const char* name : {"man_earphone", "man_glasses", "man_bag"}) {
             Engine::SceneObject* part = Part(kid.get(), name);
@@ -170,7 +181,8 @@ SkinUiMain* SkinUiMain::Build(RectTransform* column, float top, float previewHei
     UIKit::Rounded(area, Pal::surface, UIStyle::Radius::large)->raycastTarget = true;
     auto* viewport = UIKit::Stretch("viewport", area, UIStyle::Space::s);
     viewport->gameObject()->AddComponent<Engine::RectMask2D>();
-    auto* content = UIKit::Node("content", viewport, {0.5f, 1}, {}, {UIStyle::kColumnWidth - 2 * UIStyle::Space::m, 0});
+    auto* content =
+        UIKit::Node("content", viewport, {0.5f, 1}, {}, {UIStyle::kColumnWidth - 2 * UIStyle::Space::m, 0});
     content->setPivot({0.5f, 1});
     auto* scroll = area->gameObject()->AddComponent<Engine::ScrollRect>();
     scroll->horizontal = false;
@@ -178,4 +190,33 @@ SkinUiMain* SkinUiMain::Build(RectTransform* column, float top, float previewHei
     scroll->setContent(content);
     view->BuildItems(content, kColumns, kItemWidth, kItemHeight, UIStyle::Space::s);
     return view;
+}
+
+void SkinUiMain::RegisterPanelTemplate() {
+    Engine::Resources::RegisterTemplate(kPanelTemplatePath, [](Engine::Transform* parent) {
+        UIKit::ScreenParts s = UIKit::Screen(parent, "ThemePanel", false);
+        // The panel itself only opens and closes: the skins are the screen's content.
+        auto* panel = s.root->gameObject()->AddComponent<UIBase>();
+        s.Wire(panel);
+        UIKit::HeaderParts header = UIKit::HeaderBar(s, "Skins");
+        UICoinCounter* coins = UIBadges::CoinCounter(header.right, true);
+        coins->Bind(PlayerLocalData::CoinValue());
+        if (coins->plus)
+            coins->plus->onClick.AddListener([] {
+                AudioManager::Instance()->PlaySound(MusicName::btn, true, false);
+                UIManager::Instance()->ShowPanel(UIManager::UIType::COINSHOP, true);
+            });
+        if (header.back)
+            header.back->onClick.AddListener([] {
+                AudioManager::Instance()->PlaySound(MusicName::btn, true, false);
+                UIManager* ui = UIManager::Instance();
+                ui->HidePanel(UIManager::UIType::THEME_MAIN, false);
+                ui->ShowPanel(UIManager::UIType::MAIN, true);
+            });
+        SkinUiMain* view = Build(s.column, UIStyle::kHeaderHeight, 430, UIStyle::Space::l);
+        // The menu's figures follow a purchase made here.
+        if (auto* menu = dynamic_cast<MainView*>(UIManager::Instance()->GetPanel(UIManager::UIType::MAIN)))
+            view->main = menu;
+        return s.root->gameObject();
+    });
 }

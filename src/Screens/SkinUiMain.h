@@ -54,6 +54,10 @@ public:
     // The screen's content: the preview area `previewHeight` high at the top of `column` (less
     // `top`), the list below it down to `bottom` above the column's bottom, scrolling.
     static SkinUiMain* Build(Engine::RectTransform* column, float top, float previewHeight, float bottom);
+    // The skin screen as a panel of its own (THEME_MAIN, "ThemePanel"): a header with the way back
+    // to the menu and the coin counter over the screen's content.
+    static constexpr const char* kPanelTemplatePath = "UIPanel/ThemePanel";
+    static void RegisterPanelTemplate();
 
 private:
     void MakeStage();
