@@ -319,7 +319,8 @@ void MainView::RedrawTabs() {
             t->setColor(i == curSongType ? kTabSelected : kTabNormal);
     if (curSongType < 0 || curSongType >= 4 || !songListBtn[curSongType] || !greenLine) return;
     const Engine::Vector3 tab = songListBtn[curSongType]->transform()->localPosition();
-    greenLine->setLocalPosition({tab.x, kGreenLineY, 0});
+    // Under the chosen tab, at the bar's own underline height.
+    greenLine->setLocalPosition({tab.x, greenLine->localPosition().y, 0});
     greenLine->setLocalScale({0, 1, 1});
     if (lineTween_) lineTween_->Kill();
     lineTween_ = Engine::Tween::DOScale(greenLine.get(), {1, 1, 1}, kGreenLineSeconds)
@@ -462,12 +463,15 @@ MyButton* Door(RectTransform* row, const std::string& name, const std::string& i
 // A figure on a dark pill: icon, then the number.
 Engine::Text* FigurePill(RectTransform* parent, const std::string& name, const std::string& icon,
                          Vector2 pos) {
-    auto* pill = UIKit::Node(name, parent, {0, 0.5f}, pos, {150, 56});
+    auto* pill = UIKit::Node(name, parent, {0, 0.5f}, pos, {104, 56});
     UIKit::Rounded(pill, Pal::well, UIStyle::PillRadius(56));
-    UIKit::Icon(UIKit::Node("icon", pill, {0, 0.5f}, {30, 0}, {44, 44}), "glyph", icon, 40);
+    UIKit::Icon(UIKit::Node("icon", pill, {0, 0.5f}, {24, 0}, {36, 36}), "glyph", icon, 34);
     Engine::Text* t = UIKit::Label(pill, "value", "0", TextStyle::Number, Pal::textPrimary,
-                                   Engine::TextAnchor::MiddleLeft, {96, 50});
-    t->rectTransform()->setAnchoredPosition({22, 0});
+                                   Engine::TextAnchor::MiddleLeft, {60, 50});
+    t->rectTransform()->setAnchoredPosition({18, 0});
+    t->setResizeTextForBestFit(true);
+    t->setResizeTextMinSize(UIStyle::kBadgeSize);
+    t->setResizeTextMaxSize(UIStyle::kBodySize);
     UIKit::Style(t, TextStyle::Body);
     return t;
 }
@@ -501,8 +505,9 @@ Engine::SceneObject* MainView::BuildTemplate(Engine::Transform* parent) {
     view->coinText = coins->amount;
     view->coinObj = coins->icon;
     if (coins->plus) coins->plus->onClick.AddListener([view] { view->CoinBtnClick(); });
-    view->starText = FigurePill(header, "stars", UIIcons::kStar, {pad + 96 + coinRt->sizeDelta().x + 90, 0});
-    view->lifeText = FigurePill(header, "life", UIIcons::kHeart, {pad + 96 + coinRt->sizeDelta().x + 250, 0});
+    const float figures = pad + 96 + coinRt->sizeDelta().x + UIStyle::Space::s;
+    view->starText = FigurePill(header, "stars", UIIcons::kStar, {figures + 52, 0});
+    view->lifeText = FigurePill(header, "life", UIIcons::kHeart, {figures + 52 + 112, 0});
     view->timeText = UIKit::Label(header, "timeText", "", TextStyle::Caption);
     view->timeText->gameObject()->SetActive(false);
     auto settings = UIButtons::Icon(header, UIIcons::kSettings, 80, Pal::surfaceRaised, "setBtn");

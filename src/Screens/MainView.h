@@ -34,7 +34,6 @@ public:
     static constexpr float kTipSeconds = 1.5f;
     static constexpr const char* kCoinVideoPlacement = "video_get_coin_main";
     static constexpr const char* kMoreGameEvent = "moregame";
-    static constexpr float kGreenLineY = 60;
     static constexpr float kGreenLineSeconds = 0.6f;
     // A cached cover this small (in either direction) is the placeholder of a failed download.
     static constexpr int kBrokenCoverSize = 8;

@@ -68,6 +68,12 @@ void SkinUiGame::Start() {
 void SkinUiGame::OnEnable() {
     selectBallId = PlayerLocalData::GetSelectBallSkin();
     RefreshCoin();
+    // The view is the way back; its own button would only sit over it.
+    if (skinViewButton) skinViewButton->SetActive(false);
+}
+
+void SkinUiGame::OnDisable() {
+    if (skinViewButton) skinViewButton->SetActive(true);
 }
 
 void SkinUiGame::SetCheckSkin(BallThemeItem* item) {
@@ -180,19 +186,23 @@ SkinUiGame* SkinUiGame::Fill(GameManager& run, Engine::SceneObject* skinView) {
     auto* view = skinView->AddComponent<SkinUiGame>();
     view->run = Engine::Ref<GameManager>(&run);
     auto* root = static_cast<RectTransform*>(skinView->transform());
+    // Low on the screen, so the ball it dresses stays in sight above it.
+    root->setSizeDelta({root->sizeDelta().x, kViewHeight});
+    root->setAnchoredPosition({root->anchoredPosition().x, UIStyle::Space::s + kViewHeight / 2});
     if (run.hud.skinViewBtn) view->skinViewButton = run.hud.skinViewBtn->gameObject();
 
-    // Top row: the balance with the way to the shop, and the close button.
-    auto* top = UIKit::TopStrip("top", root, 72, UIStyle::Space::s, UIStyle::Space::m);
-    UICoinCounter* coins = UIBadges::CoinCounter(top, true, "coinCounter");
+    // The bottom row: the balance with the way to the shop, the button for the previewed skin,
+    // the close button.
+    auto* bottom = UIKit::BottomStrip("buttons", root, UIStyle::kButtonSmallHeight, UIStyle::Space::s,
+                                      UIStyle::Space::m);
+    UICoinCounter* coins = UIBadges::CoinCounter(bottom, true, "coinCounter");
     auto* coinRt = static_cast<RectTransform*>(coins->transform());
     coinRt->setAnchorMin({0, 0.5f});
     coinRt->setAnchorMax({0, 0.5f});
     coinRt->setAnchoredPosition({coinRt->sizeDelta().x / 2, 0});
     view->coinText = coins->amount;
     if (coins->plus) coins->plus->onClick.AddListener([view] { view->OpenCoinShop(); });
-    UIKit::Label(top, "title", "Skins", TextStyle::Heading);
-    view->closeButton = UIButtons::Close(top);
+    view->closeButton = UIButtons::Close(bottom);
     auto* closeRt = static_cast<RectTransform*>(view->closeButton->transform());
     closeRt->setAnchorMin({1, 0.5f});
     closeRt->setAnchorMax({1, 0.5f});
@@ -200,8 +210,8 @@ SkinUiGame* SkinUiGame::Fill(GameManager& run, Engine::SceneObject* skinView) {
     view->closeButton->onClick.AddListener([view] { view->ClickClose(); });
 
     // The strip of skins, scrolling sideways.
-    auto* area = UIKit::TopStrip("scrollRect", root, kItemHeight + 2 * UIStyle::Space::xs,
-                                 72 + UIStyle::Space::m, UIStyle::Space::m);
+    auto* area = UIKit::TopStrip("scrollRect", root, kItemHeight + 2 * UIStyle::Space::xs, UIStyle::Space::s,
+                                 UIStyle::Space::m);
     auto* viewport = UIKit::Stretch("viewport", area);
     viewport->gameObject()->AddComponent<Engine::RectMask2D>();
     const int n = static_cast<int>(SkinCatalogue::Entries().size());
@@ -218,9 +228,8 @@ SkinUiGame* SkinUiGame::Fill(GameManager& run, Engine::SceneObject* skinView) {
     view->BuildItems(rows, n, kItemWidth, kItemHeight, UIStyle::Space::xs);
     rows->setAnchoredPosition({0, 0});
 
-    // The buttons for the previewed skin.
-    auto* bottom = UIKit::BottomStrip("buttons", root, UIStyle::kButtonSmallHeight, UIStyle::Space::m);
-    const Vector2 size{260, UIStyle::kButtonSmallHeight};
+    // In the middle of the bottom row, one at a time.
+    const Vector2 size{220, UIStyle::kButtonSmallHeight};
     auto select =
         UIButtons::Make(bottom, UIButtons::Kind::Primary, "Use", size, UIIcons::kCheck, "skinSelectButton");
     view->skinSelectButton = select.button;
@@ -240,7 +249,7 @@ SkinUiGame* SkinUiGame::Fill(GameManager& run, Engine::SceneObject* skinView) {
     if (buy.label) buy.label->gameObject()->setName("Text");
     if (select.label) select.label->gameObject()->setName("Text");
     video.button->onClick.AddListener([view] { view->VideoSkin(); });
-    auto* selected = UIKit::Node("skinSelectedImage", bottom, {0.5f, 0.5f}, {}, size);
+    auto* selected = UIKit::Node("skinSelectedImage", bottom, {0.5f, 0.5f}, {kActionX, 0}, size);
     UIKit::Rounded(selected, Pal::well, UIStyle::PillRadius(size.y));
     UIKit::Icon(UIKit::Node("mark", selected, {0.5f, 0.5f}, {-70, 0}, {36, 36}), "glyph", UIIcons::kCheck, 32,
                 Pal::success);
@@ -248,6 +257,7 @@ SkinUiGame* SkinUiGame::Fill(GameManager& run, Engine::SceneObject* skinView) {
         ->rectTransform()
         ->setAnchoredPosition({20, 0});
     view->skinSelectedImage = selected->gameObject();
+    for (auto* b : {select.root, buy.root, video.root}) b->setAnchoredPosition({kActionX, 0});
     for (MyButton* b : {select.button, buy.button, video.button}) b->gameObject()->SetActive(false);
     selected->gameObject()->SetActive(false);
 
@@ -260,5 +270,11 @@ void SkinUiGame::RegisterWithRun() {
 }
 
 void SkinUiGame::RegisterPreview() {
-    ScreenPreviews::Register("THEME_GAME", [](Engine::App&) { ScreenSamples::RunSkinView(); });
+    ScreenPreviews::Register("THEME_GAME", [](Engine::App&) {
+        ScreenSamples::RunSkinView();
+        // A locked video skin previewed on the run's ball, its video button showing.
+        GameManager* run = GameManager::Instance();
+        SkinUiGame* view = run && run->hud.skinView ? run->hud.skinView->GetComponent<SkinUiGame>() : nullptr;
+        if (BallThemeItem* item = view ? view->Item(kPreviewSkin) : nullptr) item->BtnCheck();
+    });
 }

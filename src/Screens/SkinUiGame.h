@@ -21,6 +21,8 @@ public:
     static constexpr float kTipSeconds = 1.5f;
     static constexpr float kItemWidth = 128;
     static constexpr float kItemHeight = 132;
+    static constexpr float kViewHeight = 250;
+    static constexpr float kActionX = 60;  // the action button, right of the centre of its row
 
     Engine::Ref<Engine::ScrollRect> scrollRect;
     Engine::Ref<MyButton> skinSelectButton, skinBuyButton, skinVideoButton;  // each with a child "Text"
@@ -35,6 +37,7 @@ public:
     void Awake() override;
     void Start() override;
     void OnEnable() override;
+    void OnDisable() override;
 
     void SetCheckSkin(BallThemeItem* item) override;
     void ChangeBall(int id) override;
@@ -55,6 +58,7 @@ public:
     static SkinUiGame* Fill(GameManager& run, Engine::SceneObject* skinView);
     // Has every run controller's skin view filled as its interface is bound.
     static void RegisterWithRun();
-    // `--show THEME_GAME`: a run waiting at its start with the skin view open.
+    // `--show THEME_GAME`: a run waiting at its start with the skin view open, a video skin previewed.
+    static constexpr int kPreviewSkin = 1002;
     static void RegisterPreview();
 };
