@@ -206,6 +206,7 @@ void MainView::RefreshNextSong() {
     if (!audioSoure->clip()) {
         const std::string file = LevelFiles::DownloadedMusic(*nextSongData);
         if (LevelFiles::IsSafeName(nextSongData->SongName) && FileExists(file)) {
+            musicKind_ = "loading";
             const Engine::Ref<MainView> self(this);
             StartRoutine(BrindleTools::FileTool::GetAudioClipFromPatch(
                 file, [self](std::shared_ptr<Engine::AudioClip> clip) {
@@ -257,22 +258,26 @@ void MainView::CheckCachedCover() {
     if (Engine::Resources::Load<Engine::Sprite>(packaged)) return;
     const std::string file = CachedCoverPath(*nextSongData);
     if (!FileExists(file)) return;
-    const Engine::Ref<MainView> self(this);
-    StartRoutine(
-        BrindleTools::FileTool::IEGetSprite2dFromUrl(file, [self, file](std::shared_ptr<Engine::Sprite> sp) {
-            if (!self) return;
-            self->delectSp.reset();
-            const bool broken = !sp || !sp->texture || sp->texture->width() <= kBrokenCoverSize ||
-                                sp->texture->height() <= kBrokenCoverSize;
-            if (broken) {
-                // A failed download left the placeholder: fetch it again next time.
-                std::error_code ec;
-                std::filesystem::remove(file, ec);
-                return;
-            }
-            self->delectSp = sp;
-            if (self->coverImage) self->coverImage->setSprite(sp);
-        }));
+    StartRoutine(LoadCover(file));
+}
+
+Engine::Routine MainView::LoadCover(std::string file) {
+    // A frame later, so the opening frame does not wait on the decoder.
+    co_await Engine::NextFrame();
+    std::shared_ptr<Engine::Sprite> sp = BrindleTools::FileTool::GetSprite2dFromFile(file);
+    if (delectSp && coverImage && coverImage->sprite() == delectSp) coverImage->setSprite(nullptr);
+    delectSp.reset();
+    const bool broken = !sp || !sp->texture || sp->texture->width() <= kBrokenCoverSize ||
+                        sp->texture->height() <= kBrokenCoverSize;
+    if (broken) {
+        // A failed download left the placeholder (or nothing readable): fetch it again next time.
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+        Engine::Log::Warning(kLog, "cached cover ", file, " is broken: deleted");
+        co_return;
+    }
+    delectSp = sp;
+    if (coverImage) coverImage->setSprite(sp);
 }
 
 // ---- the song of the day

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Engine/Core/Ref.h"
+#include "Engine/Core/Routine.h"
 #include "Panel/UIBase.h"
 #include "Records/SongData.h"
 
@@ -102,7 +103,8 @@ public:
     // The coin video's reward, on the main thread.
     void GiveVideoCoins();
 
-    // What the menu music is now: "song" (the next song's own music), "default" or "" (none yet).
+    // What the menu music is now: "song" (the next song's own music), "default", "loading" (a
+    // downloaded file on its way) or "" (none yet).
     const std::string& musicKind() const { return musicKind_; }
     // Where the cached cover of a song is kept.
     static std::string CachedCoverPath(const SongData& song);
@@ -118,6 +120,7 @@ private:
     void FitTallScreen();
     void RedrawTabs();
     void CheckCachedCover();
+    Engine::Routine LoadCover(std::string file);
     void ReleaseLastClip();
     void PlayFromStart(const std::string& kind);
 
