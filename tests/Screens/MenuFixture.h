@@ -41,6 +41,8 @@ protected:
         for (const char* s : {"popIn", "popOut", "btn", "pay", "mainBGM"})
             std::ofstream(root_ + "/Sounds/" + s + ".wav", std::ios::binary) << paneltest::Wav(1.0);
         std::ofstream(root_ + "/Musics/Alpha.wav", std::ios::binary) << paneltest::Wav(2.0);
+        // The calibration's click track, from the game's own content.
+        std::filesystem::copy_file(previousRoot_ + "/Sounds/metronome.wav", root_ + "/Sounds/metronome.wav");
         Write("/GameData/PathWeight.json", R"([["Easy","1","1","0","0","0.1;0.2"]])");
         Write("/GameData/SongList_v2.txt", Encrypted({{1001, "Alpha"}, {1002, "Beta"}, {1003, "Gamma"}}));
         Write("/GameData/DailySongList.txt", Encrypted({{1101, "Daily One"}, {1102, "Daily Two"}}));
