@@ -9,12 +9,15 @@
 #include "Run/RunScriptCommands.h"
 #include "Screens/AdsPanel.h"
 #include "Screens/CheckNetPanel.h"
+#include "Screens/DownLoadPanel.h"
 #include "Screens/MainView.h"
 #include "Screens/MoreGamePanel.h"
 #include "Screens/ProtocolPanel.h"
 #include "Screens/RatePanel.h"
 #include "Screens/SettingPanel.h"
 #include "Screens/SkinUiGame.h"
+#include "Screens/SongListScreen.h"
+#include "Screens/TaskPanel.h"
 
 void DevTools::Register() {
     Engine::ScriptBuiltins::Register();
@@ -25,6 +28,9 @@ void DevTools::Register() {
     AdsPanel::RegisterPreview();
     CheckNetPanel::RegisterPreview();
     AdmobManager::RegisterPreview();
+    SongListScreen::RegisterPreview();
+    DownLoadPanel::RegisterPreview();
+    TaskPanel::RegisterPreview();
     RatePanel::RegisterPreview();
     MoreGamePanel::RegisterPreview();
     ProtocolPanel::RegisterPreview();
