@@ -40,6 +40,9 @@
 #include "Screens/MenuLinks.h"
 #include "Screens/SettingPanel.h"
 #include "Screens/SkinUiMain.h"
+#include "Screens/SongCovers.h"
+#include "Screens/SongItem.h"
+#include "Screens/SongListView.h"
 #include "Sound/AudioManager.h"
 #include "Sound/MusicName.h"
 
@@ -254,21 +257,28 @@ void MainView::StopMusic() {
 
 void MainView::CheckCachedCover() {
     if (!nextSongData) return;
-    const std::string packaged = "Pictures/" + std::to_string(nextSongData->SongID);
-    if (Engine::Resources::Load<Engine::Sprite>(packaged)) return;
+    // A cover of the package is shown as it is; only a cached download can be a broken one.
+    if (std::optional<std::string> packaged = SongCovers::PackagedFile(*nextSongData)) {
+        StartRoutine(LoadCover(*packaged, false));
+        return;
+    }
     const std::string file = CachedCoverPath(*nextSongData);
     if (!FileExists(file)) return;
-    StartRoutine(LoadCover(file));
+    StartRoutine(LoadCover(file, true));
 }
 
-Engine::Routine MainView::LoadCover(std::string file) {
+Engine::Routine MainView::LoadCover(std::string file, bool cached) {
     // A frame later, so the opening frame does not wait on the decoder.
     co_await Engine::NextFrame();
     std::shared_ptr<Engine::Sprite> sp = BrindleTools::FileTool::GetSprite2dFromFile(file);
-    if (delectSp && coverImage && coverImage->sprite() == delectSp) coverImage->setSprite(nullptr);
+    if (delectSp && coverImage && coverImage->sprite() == delectSp) {
+        coverImage->setSprite(nullptr);
+        coverImage->gameObject()->SetActive(false);
+    }
     delectSp.reset();
     const bool broken = !sp || !sp->texture || sp->texture->width() <= kBrokenCoverSize ||
                         sp->texture->height() <= kBrokenCoverSize;
+    if (broken && !cached) co_return;
     if (broken) {
         // A failed download left the placeholder (or nothing readable): fetch it again next time.
         std::error_code ec;
@@ -276,8 +286,11 @@ Engine::Routine MainView::LoadCover(std::string file) {
         Engine::Log::Warning(kLog, "cached cover ", file, " is broken: deleted");
         co_return;
     }
-    delectSp = sp;
-    if (coverImage) coverImage->setSprite(sp);
+    if (cached) delectSp = sp;
+    if (coverImage) {
+        coverImage->setSprite(sp);
+        coverImage->gameObject()->SetActive(true);
+    }
 }
 
 // ---- the song of the day
@@ -449,6 +462,19 @@ void MainView::ClickSkinShop() {
     if (skinViewUi) skinViewUi->gameObject()->SetActive(true);
 }
 
+Engine::Routine MainView::PreviewFirstSong() {
+    co_await Engine::WaitForSecondsRealtime(0.8f);
+    auto* list = dynamic_cast<SongListView*>(songListView.get());
+    if (!list) co_return;
+    for (const auto& row : list->VisibleRows()) {
+        auto* item = row ? row->gameObject()->GetComponent<SongItem>() : nullptr;
+        if (item && item->curSong && !item->curSong->isAd) {
+            item->PlayMusic();
+            co_return;
+        }
+    }
+}
+
 // ---- the template
 
 namespace {
@@ -529,7 +555,12 @@ Engine::SceneObject* MainView::BuildTemplate(Engine::Transform* parent) {
     next.root->setAnchoredPosition({0, -UIStyle::kHeaderHeight - 118});
     auto* cover = UIKit::Node("cover", next.root, {0, 0.5f}, {100, 0}, {160, 160});
     UIKit::Rounded(cover, Pal::secondaryDeep, UIStyle::Radius::medium);
-    view->coverImage = UIKit::Icon(cover, "coverImage", UIIcons::kMusic, 96, Pal::textSecondary);
+    UIKit::Icon(cover, "coverGlyph", UIIcons::kMusic, 96, Pal::textSecondary);
+    // The cover picture, over the glyph once there is one.
+    auto* coverPicture = UIKit::Stretch("coverImage", cover)->gameObject()->AddComponent<Engine::Image>();
+    coverPicture->raycastTarget = false;
+    coverPicture->gameObject()->SetActive(false);
+    view->coverImage = coverPicture;
     UIKit::Label(next.root, "nextCaption", "NEXT SONG", TextStyle::Caption, Pal::accent,
                  Engine::TextAnchor::MiddleLeft, {380, 30})
         ->rectTransform()

@@ -8,6 +8,7 @@
 #include "Engine/Core/Routine.h"
 #include "Panel/UIBase.h"
 #include "Records/SongData.h"
+#include "Screens/IMenuMusic.h"
 
 class MyButton;
 class SkinUiMain;
@@ -27,7 +28,7 @@ struct Sprite;
 // with its four tabs, and the doors to every other screen (coin video, coin shop, skins, tasks,
 // settings, more games), with red dots on tasks and more games. A second view of the same screen,
 // behind the tab bar at the bottom, is the skin screen.
-class MainView : public UIBase {
+class MainView : public UIBase, public IMenuMusic {
 public:
     static constexpr const char* kTemplatePath = "UIPanel/MainView";
     static constexpr const char* kDefaultMusic = "Sounds/mainBGM";
@@ -92,8 +93,8 @@ public:
     void ClickSkinShop();
     void DailySongBtnClick();
 
-    void PlayMusic();
-    void StopMusic();
+    void PlayMusic() override;
+    void StopMusic() override;
     void RefreshDataText();
     void RefreshMoreGameRed();
     void RefreshNextSong();
@@ -120,7 +121,8 @@ private:
     void FitTallScreen();
     void RedrawTabs();
     void CheckCachedCover();
-    Engine::Routine LoadCover(std::string file);
+    Engine::Routine LoadCover(std::string file, bool cached);
+    Engine::Routine PreviewFirstSong();
     void ReleaseLastClip();
     void PlayFromStart(const std::string& kind);
 

@@ -3,8 +3,12 @@
 #include "Ads/AdController.h"
 #include "Ads/RewardedVideo.h"
 #include "Engine/Core/Component.h"
+#include "Engine/Core/SceneObject.h"
+#include "Panel/UICoinCounter.h"
 #include "Panel/UIManager.h"
 #include "Promotion/PromoManager.h"
+#include "Screens/DownLoadPanel.h"
+#include "Screens/SongListView.h"
 
 void MenuLinks::RequestRewardedVideo(const std::string& placement, const std::string& detail,
                                      Engine::Component* owner, VideoResult onResult) {
@@ -18,8 +22,9 @@ void MenuLinks::ShowInterstitial() {
     if (AdController* ads = AdController::Instance()) ads->_ShowInterstitialAd([](bool, AdType) {});
 }
 
-void MenuLinks::OpenDownload(SongData* /*song*/, const std::string& /*kind*/) {
-    UIManager::Instance()->ShowPanel(UIManager::UIType::DOWNLOAD, true);
+void MenuLinks::OpenDownload(SongData* song, const std::string& kind) {
+    UIBase* panel = UIManager::Instance()->ShowPanel(UIManager::UIType::DOWNLOAD, true);
+    if (auto* download = dynamic_cast<DownLoadPanel*>(panel)) download->InitData(song, kind);
 }
 
 int MenuLinks::NewPromotedApps() {
@@ -27,12 +32,23 @@ int MenuLinks::NewPromotedApps() {
     return promo ? promo->GetNewAppNum() : 0;
 }
 
-void MenuLinks::CoinFlyIn(Engine::Transform*, Engine::Vector3, Engine::Vector3, Engine::Transform*) {}
-
-Engine::Component* MenuLinks::CreateSongList(Engine::RectTransform*, Engine::Component*) {
-    return nullptr;
+void MenuLinks::CoinFlyIn(Engine::Transform*, Engine::Vector3, Engine::Vector3, Engine::Transform* icon) {
+    // The counter's coin pulses as the coins arrive.
+    if (!icon) return;
+    if (auto* counter = icon->gameObject()->GetComponentInParent<UICoinCounter>()) counter->Pulse();
 }
 
-void MenuLinks::ReloadSongList(Engine::Component*, int) {}
+Engine::Component* MenuLinks::CreateSongList(Engine::RectTransform* area, Engine::Component* menu) {
+    if (!area) return nullptr;
+    SongListView* list = SongListView::Create(area);
+    if (list) list->mainView = menu;
+    return list;
+}
 
-void MenuLinks::RefreshSongList(Engine::Component*) {}
+void MenuLinks::ReloadSongList(Engine::Component* list, int tab) {
+    if (auto* songs = dynamic_cast<SongListView*>(list)) songs->ReloadData(tab);
+}
+
+void MenuLinks::RefreshSongList(Engine::Component* list) {
+    if (auto* songs = dynamic_cast<SongListView*>(list)) songs->RefreshItems();
+}

@@ -14,6 +14,7 @@
 #include "Records/MainSceneEvent.h"
 #include "Records/SongData.h"
 #include "Screens/SettingPanel.h"
+#include "Screens/SongListView.h"
 
 using namespace menutest;
 
@@ -127,6 +128,9 @@ TEST_F(MainViewTest, ACachedCoverThatLoadsAsTheEightPixelPlaceholderIsDeleted) {
 TEST_F(MainViewTest, TabsReloadOnlyWhenAnotherIsChosen) {
     MainView* menu = OpenMenu();
     EXPECT_EQ(menu->curSongType, 1);
+    auto* list = dynamic_cast<SongListView*>(menu->songListView.get());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->shownTab(), 1);
     StepSeconds(1);
     ASSERT_FLOAT_EQ(menu->greenLine->localScale().x, 1);
     // The selected tab again: nothing moves.
@@ -138,6 +142,7 @@ TEST_F(MainViewTest, TabsReloadOnlyWhenAnotherIsChosen) {
     menu->songListBtn[3]->onClick.Invoke();
     Step(1);
     EXPECT_EQ(menu->curSongType, 3);
+    EXPECT_EQ(list->shownTab(), 3);
     EXPECT_LT(menu->greenLine->localScale().x, 0.5f);
     EXPECT_FLOAT_EQ(menu->greenLine->localPosition().x, menu->songListBtn[3]->transform()->localPosition().x);
     StepSeconds(0.7);
