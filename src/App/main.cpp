@@ -80,7 +80,9 @@ int main(int argc, char** argv) {
         platform = std::make_unique<Engine::HeadlessPlatform>(cl.fixedDelta);
     } else {
         std::string error;
-        platform = Engine::SdlPlatform::Create({}, &error);
+        Engine::SdlPlatform::Options window;
+        if (cl.windowWidth > 0) window.width = cl.windowWidth, window.height = cl.windowHeight;
+        platform = Engine::SdlPlatform::Create(window, &error);
         if (!platform) {
             std::fprintf(stderr, "rhythmora: %s (run with --headless to play without a window)\n",
                          error.c_str());

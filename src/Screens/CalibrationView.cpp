@@ -122,13 +122,14 @@ void CalibrationView::Begin() {
     running_ = true;
     if (latencyText) {
         const long ms = std::lround(OutputLatency() * 1000.0);
-        latencyText->setText("Device output latency: " + std::to_string(ms) + " ms (already allowed for)");
+        latencyText->setText("Output latency " + std::to_string(ms) + " ms, allowed for");
     }
     ShowResult();
 }
 
 void CalibrationView::Stop() {
     running_ = false;
+    sampled_ = false;
     if (track) track->Stop();
     if (autoTap_.running())
         if (auto s = autoTap_.lock()) s->stopped = true;
@@ -150,9 +151,18 @@ void CalibrationView::OnPointerDown(Engine::PointerEventData& e) {
     Tap(ago);
 }
 
+double CalibrationView::HeardAt(double platformTime) {
+    // The track's clock moves on in the frame's update, which may come after the touches are
+    // read: go from the last reading along the device's clock, so a touch is not a frame early.
+    if (sampled_) return sampleHeard_ + (platformTime - sampleNow_);
+    const double now = Engine::App::Exists() ? Engine::App::Current().platform().Now() : platformTime;
+    return HeardTime() - (now - platformTime);
+}
+
 void CalibrationView::Tap(double secondsAgo) {
     if (!running_) return;
-    const double heard = HeardTime() - secondsAgo;
+    const double now = Engine::App::Exists() ? Engine::App::Current().platform().Now() : 0.0;
+    const double heard = HeardAt(now - secondsAgo);
     if (!calibration.AddTap(heard)) return;
     MarkTap(calibration.deltasMs().back());
     if (calibration.full()) Stop();
@@ -238,6 +248,11 @@ void CalibrationView::PlaceBall(double heard) {
 void CalibrationView::Update() {
     if (!running_ || !track || !track->clip()) return;
     const double heard = HeardTime();
+    if (Engine::App::Exists()) {
+        sampleNow_ = Engine::App::Current().platform().Now();
+        sampleHeard_ = heard;
+        sampled_ = true;
+    }
     PlaceBall(heard);
     if (instructionText && !calibration.full())
         instructionText->setText(calibration.taps() == 0 && heard < track->clip()->length() ? kListenText
@@ -278,15 +293,6 @@ Engine::Routine CalibrationView::AutoTap() {
     std::mt19937 rng(7);
     std::normal_distribution<double> late(0.040, 0.010);
     Engine::Platform& platform = Engine::App::Current().platform();
-    Vector2 at{platform.screenWidth() * 0.5f, platform.screenHeight() * 0.42f};
-    if (timeline) {
-        Engine::Vector3 corners[4];
-        timeline->GetWorldCorners(corners);
-        const Engine::Vector3 mid = (corners[0] + corners[2]) * 0.5f;
-        at = Engine::RectTransformUtility::WorldToScreenPoint(static_cast<const Engine::RenderView*>(nullptr),
-                                                              mid);
-        at.y += 120;
-    }
     int taps = 0;
     while (running_ && taps < 22) {
         const double heard = HeardTime();
@@ -295,13 +301,24 @@ Engine::Routine CalibrationView::AutoTap() {
         double target = around->previous + late(rng);
         if (target <= heard) target = around->next + late(rng);
         if (target < track->clip()->length()) target = track->clip()->length() + late(rng);
-        co_await Engine::WaitUntil([this, target] { return !running_ || HeardTime() >= target; });
+        co_await Engine::WaitUntil(
+            [this, target, &platform] { return !running_ || HeardAt(platform.Now()) >= target; });
         if (!running_) co_return;
+        // Over the tap strip, where the page is laid out by now.
+        Vector2 at{platform.screenWidth() * 0.5f, platform.screenHeight() * 0.42f};
+        if (timeline) {
+            Engine::Vector3 corners[4];
+            timeline->GetWorldCorners(corners);
+            const Engine::Vector3 mid = (corners[0] + corners[2]) * 0.5f;
+            at = Engine::RectTransformUtility::WorldToScreenPoint(
+                static_cast<const Engine::RenderView*>(nullptr), mid);
+            at.y += 120;
+        }
         Engine::InputEvent down;
         down.type = Engine::InputEvent::Type::PointerDown;
         down.position = at;
         // When it happened, as a device would stamp it.
-        down.time = platform.Now() - std::max(0.0, HeardTime() - target);
+        down.time = platform.Now() - std::max(0.0, HeardAt(platform.Now()) - target);
         platform.Inject(down);
         co_await Engine::NextFrame();
         Engine::InputEvent up = down;

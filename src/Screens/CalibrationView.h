@@ -70,8 +70,10 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
-    // The moment on the track's clock (loops unwrapped) that the player hears now.
+    // The moment on the track's clock (loops unwrapped) that the player hears now, and what was
+    // heard at a moment of the platform's clock.
     double HeardTime();
+    double HeardAt(double platformTime);
     // The device's output latency in seconds, as the audio system reports it.
     static double OutputLatency();
     // Where the clicks of a click track start, seconds from its beginning: each sound that rises
@@ -93,6 +95,8 @@ private:
 
     std::unique_ptr<Engine::MusicClock> clock_;
     bool running_ = false;
+    bool sampled_ = false;  // the last frame's reading: platform time and what was heard then
+    double sampleNow_ = 0, sampleHeard_ = 0;
     std::vector<Engine::Ref<Engine::RectTransform>> marks_;
     Engine::Ref<Engine::RectTransform> medianMark_;
     Engine::RoutineHandle autoTap_;

@@ -37,6 +37,7 @@
 #include "Profile/TaskManager.h"
 #include "Records/MainSceneEvent.h"
 #include "Records/TextFormat.h"
+#include "Screens/BallThemeItem.h"
 #include "Screens/MenuLinks.h"
 #include "Screens/SettingPanel.h"
 #include "Screens/SkinUiMain.h"
@@ -694,6 +695,9 @@ void MainView::RegisterPreview() {
     ScreenPreviews::Register(
         "MAIN", [](Engine::App&) { UIManager::Instance()->ShowPanel(UIManager::UIType::MAIN, false); });
     ScreenPreviews::Register("THEME_MAIN", [](Engine::App&) {
-        UIManager::Instance()->ShowPanel(UIManager::UIType::THEME_MAIN, false);
+        UIBase* panel = UIManager::Instance()->ShowPanel(UIManager::UIType::THEME_MAIN, false);
+        // The character with its earphones, glasses and bag on the stage.
+        SkinUiMain* view = panel ? panel->GetComponentInChildren<SkinUiMain>() : nullptr;
+        if (BallThemeItem* item = view ? view->Item(SkinUiMain::kGearSkin) : nullptr) item->BtnCheck();
     });
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "BrindleTools/Vibration.h"
 #include "Engine/Core/SceneObject.h"
+#include "Engine/Platform/InputEvent.h"
+#include "Engine/UI/RectTransform.h"
 #include "MenuFixture.h"
 #include "Panel/UISlider.h"
 #include "Profile/PlayerLocalData.h"
@@ -154,6 +158,50 @@ TEST_F(SettingPanelTest, TheAudioOffsetStaysInItsRangeAndTheCalibrationPageTakes
     set->CloseCalibration();
     EXPECT_TRUE(set->settingsCard->activeSelf());
     EXPECT_FALSE(set->calibration->running());
+}
+
+}  // namespace
+
+namespace {
+
+// The player taps the page through the device's input, a known time after each click is heard,
+// with the device's stamps on the touches; the page offers that time back.
+TEST_F(SettingPanelTest, TheCalibrationPageRecoversAPlayersLatenessFromRealTouches) {
+    SettingPanel* set = OpenSettings(false);
+    set->OpenCalibration();
+    CalibrationView* page = set->calibration.get();
+    ASSERT_TRUE(page->running());
+    Step(2);
+    const double lateness = 0.045;
+    std::mt19937 rng(5);
+    std::normal_distribution<double> jitter(0, 0.006);
+    // The middle of the page, in screen pixels.
+    Engine::Vector3 corners[4];
+    static_cast<Engine::RectTransform*>(page->transform())->GetWorldCorners(corners);
+    const Engine::Vector2 at{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+    int sent = 0;
+    for (int click = 5; click < 5 + 20; ++click) {
+        const double heardAt = click * (60.0 / 90.0) + lateness + jitter(rng);
+        while (page->HeardTime() < heardAt) Step(1);
+        Engine::InputEvent down;
+        down.type = Engine::InputEvent::Type::PointerDown;
+        down.position = at;
+        down.time = platform().Now() - (page->HeardTime() - heardAt);
+        platform().Inject(down);
+        Step(1);
+        Engine::InputEvent up = down;
+        up.type = Engine::InputEvent::Type::PointerUp;
+        up.time = platform().Now();
+        platform().Inject(up);
+        Step(1);
+        ++sent;
+    }
+    EXPECT_EQ(page->calibration.taps(), sent);
+    ASSERT_TRUE(page->calibration.ready());
+    EXPECT_NEAR(page->calibration.MedianMs(), lateness * 1000, 2.0);
+    page->UseOffset();
+    EXPECT_NEAR(PlayerLocalData::GetAudioOffset(), 45, 2);
+    EXPECT_TRUE(set->settingsCard->activeSelf());
 }
 
 }  // namespace
