@@ -24,6 +24,7 @@
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
+#include "Panel/CollectCoinsEff.h"
 #include "Panel/MyButton.h"
 #include "Panel/ScreenPreviews.h"
 #include "Panel/UIBadges.h"
@@ -390,7 +391,7 @@ void MainView::GiveVideoCoins() {
     RefreshDataText();
     UIManager::Instance()->ShowTip("Got " + std::to_string(kVideoCoins) + " coins.", kTipSeconds);
     if (coinObj) {
-        const Engine::Vector3 to = transform()->InverseTransformPoint(coinObj->position());
+        const Engine::Vector3 to = CollectCoinsEff::LocalPositionIn(transform(), coinObj.get());
         MenuLinks::CoinFlyIn(transform(), {0, 0, 0}, to, coinObj.get());
     }
 }

@@ -4,7 +4,7 @@
 #include "Ads/RewardedVideo.h"
 #include "Engine/Core/Component.h"
 #include "Engine/Core/SceneObject.h"
-#include "Panel/UICoinCounter.h"
+#include "Panel/CollectCoinsEff.h"
 #include "Panel/UIManager.h"
 #include "Promotion/PromoManager.h"
 #include "Screens/DownLoadPanel.h"
@@ -32,10 +32,9 @@ int MenuLinks::NewPromotedApps() {
     return promo ? promo->GetNewAppNum() : 0;
 }
 
-void MenuLinks::CoinFlyIn(Engine::Transform*, Engine::Vector3, Engine::Vector3, Engine::Transform* icon) {
-    // The counter's coin pulses as the coins arrive.
-    if (!icon) return;
-    if (auto* counter = icon->gameObject()->GetComponentInParent<UICoinCounter>()) counter->Pulse();
+void MenuLinks::CoinFlyIn(Engine::Transform* owner, Engine::Vector3 from, Engine::Vector3 to,
+                          Engine::Transform* icon) {
+    CollectCoinsEff::CollectCoin(owner, from, to, icon);
 }
 
 Engine::Component* MenuLinks::CreateSongList(Engine::RectTransform* area, Engine::Component* menu) {

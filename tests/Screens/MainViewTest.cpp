@@ -9,6 +9,7 @@
 #include "Engine/Render/PixelBuffer.h"
 #include "Engine/UI/RectTransform.h"
 #include "MenuFixture.h"
+#include "Panel/CollectCoinsEff.h"
 #include "Panel/MyButton.h"
 #include "Profile/PlayerLocalData.h"
 #include "Records/MainSceneEvent.h"
@@ -189,15 +190,18 @@ TEST_F(MainViewTest, TheCoinVideoPaysEightyOnlyWhenWatchedToTheEnd) {
     EXPECT_EQ(Tip(), "");
     EXPECT_EQ(Text(menu->coinText), "10");
 
+    const int children = menu->transform()->childCount();
     VideoReady();
     menu->CoinVideoBtnClick();
     EXPECT_EQ(AdController::Instance()->EventKey1, MainView::kCoinVideoPlacement);
     Watch(true);
+    EXPECT_EQ(menu->transform()->childCount(), children + CollectCoinsEff::kCoinCount) << "the coins fly in";
     EXPECT_EQ(PlayerLocalData::Coin(), 90);
     EXPECT_EQ(Text(menu->coinText), "90");
     EXPECT_EQ(Tip(), "Got 80 coins.");
     StepSeconds(2.5);
     EXPECT_EQ(Tip(), "");
+    EXPECT_EQ(menu->transform()->childCount(), children);
 }
 
 TEST_F(MainViewTest, DoorsOpenTheirScreens) {
