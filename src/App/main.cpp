@@ -136,6 +136,11 @@ int main(int argc, char** argv) {
         GameScene::Register(launch);
         Engine::SceneManager::LoadScene(GameScene::kName);
     }
+    if (!level && (cl.show == "MAIN" || cl.show == "THEME_MAIN")) {
+        // The menu starts runs: the game scene waits under it for the level its play button hands over.
+        GameScene::Register(GameScene::Launch{});
+        Engine::SceneManager::LoadScene(GameScene::kName);
+    }
     if (!cl.show.empty()) {
         std::string why = ScreenPreviews::Open(cl.show, app);
         if (!why.empty()) {

@@ -572,6 +572,7 @@ Engine::SceneObject* MainView::BuildTemplate(Engine::Transform* parent) {
     view->curSongNameText->rectTransform()->setAnchoredPosition({-cardWidth / 2 + 200 + 220, 30});
     auto play = UIButtons::Primary(next.root, "Play", {230, UIStyle::kButtonHeight}, UIIcons::kPlay);
     play.root->setAnchoredPosition({-cardWidth / 2 + 200 + 115, -48});
+    play.button->gameObject()->setName("playGameBtn");
     play.button->onClick.AddListener([view] { view->PlayGameBtnClick(); });
     auto video =
         UIButtons::Video(next.root, "+" + std::to_string(kVideoCoins), {190, UIStyle::kButtonHeight});
