@@ -447,6 +447,7 @@ void MainView::ClickMusicList() {
     for (auto& t : mainViewUi)
         if (t) t->gameObject()->SetActive(true);
     if (skinViewUi) skinViewUi->gameObject()->SetActive(false);
+    if (screenBackdrop) screenBackdrop->SetActive(true);
 }
 
 void MainView::ClickSkinShop() {
@@ -462,6 +463,7 @@ void MainView::ClickSkinShop() {
     for (auto& t : mainViewUi)
         if (t) t->gameObject()->SetActive(false);
     if (skinViewUi) skinViewUi->gameObject()->SetActive(true);
+    if (screenBackdrop) screenBackdrop->SetActive(false);
 }
 
 Engine::Routine MainView::PreviewFirstSong() {
@@ -663,6 +665,7 @@ Engine::SceneObject* MainView::BuildTemplate(Engine::Transform* parent) {
     view->skinView = SkinUiMain::Build(skins, 0, 430, kBarHeight + UIStyle::Space::xs);
     view->skinView->main = view;
     view->skinViewUi = skins;
+    if (s.backdrop) view->screenBackdrop = s.backdrop->gameObject();
     skins->gameObject()->SetActive(false);
 
     // The bottom bar: song list view and skin view.

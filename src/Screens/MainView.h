@@ -57,6 +57,8 @@ public:
     std::vector<Engine::Ref<Engine::Transform>> mainViewUi;
     Engine::Ref<Engine::Transform> skinViewUi;
     Engine::Ref<SkinUiMain> skinView;
+    // The screen's own backdrop: off in the skin view, whose stage paints the sky behind its models.
+    Engine::Ref<Engine::SceneObject> screenBackdrop;
     Engine::Ref<Engine::AudioSource> audioSoure;
     std::shared_ptr<Engine::AudioClip> bgmClip;
     Engine::Ref<Engine::Text> curSongNameText, lifeText, coinText, starText, timeText;

@@ -16,6 +16,7 @@
 #include "Engine/Render/Renderer.h"
 #include "Engine/Render/Sprite.h"
 #include "Engine/Resources/Resources.h"
+#include "Engine/UI/Canvas.h"
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectMask2D.h"
 #include "Engine/UI/RectTransform.h"
@@ -27,6 +28,7 @@
 #include "Panel/UIManager.h"
 #include "Profile/PlayerLocalData.h"
 #include "Records/GameConfig.h"
+#include "Run/GameManager.h"
 #include "Run/GameResources.h"
 #include "Screens/BallThemeItem.h"
 #include "Screens/MainView.h"
@@ -93,10 +95,19 @@ void SkinUiMain::MakeStage() {
 
 void SkinUiMain::OnEnable() {
     if (stage) stage->SetActive(true);
+    // The preview is a window onto the stage; the run waiting under the menu keeps its interface
+    // out of it while the window is open.
+    GameManager* run = GameManager::Instance();
+    if (run && run->hud.gameCanvas && run->hud.gameCanvas->enabled()) {
+        hiddenRunCanvas_ = run->hud.gameCanvas;
+        hiddenRunCanvas_->setEnabled(false);
+    }
 }
 
 void SkinUiMain::OnDisable() {
     if (stage) stage->SetActive(false);
+    if (hiddenRunCanvas_) hiddenRunCanvas_->setEnabled(true);
+    hiddenRunCanvas_.reset();
 }
 
 void SkinUiMain::OnDestroy() {

@@ -8,6 +8,7 @@
 class MainView;
 namespace Engine {
 class Camera;
+class Canvas;
 class RectTransform;
 class SceneObject;
 class Texture;
@@ -64,4 +65,5 @@ private:
     std::mt19937 rng_{std::random_device{}()};
     std::shared_ptr<Engine::Texture> shownTexture_;
     int shownVariant_ = -1;
+    Engine::Ref<Engine::Canvas> hiddenRunCanvas_;  // the run's interface, off while the preview shows
 };
