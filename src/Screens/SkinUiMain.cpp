@@ -95,10 +95,15 @@ void SkinUiMain::MakeStage() {
 
 void SkinUiMain::OnEnable() {
     if (stage) stage->SetActive(true);
+    HideRunInterface();
+}
+
+void SkinUiMain::HideRunInterface() {
     // The preview is a window onto the stage; the run waiting under the menu keeps its interface
-    // out of it while the window is open.
+    // out of it while the window is open (also a run's made after the window opened).
     GameManager* run = GameManager::Instance();
     if (run && run->hud.gameCanvas && run->hud.gameCanvas->enabled()) {
+        if (hiddenRunCanvas_ && hiddenRunCanvas_ != run->hud.gameCanvas) hiddenRunCanvas_->setEnabled(true);
         hiddenRunCanvas_ = run->hud.gameCanvas;
         hiddenRunCanvas_->setEnabled(false);
     }
@@ -115,6 +120,7 @@ void SkinUiMain::OnDestroy() {
 }
 
 void SkinUiMain::LateUpdate() {
+    HideRunInterface();
     if (!stage || !Engine::App::Exists()) return;
     Engine::Platform& platform = Engine::App::Current().platform();
     const float w = static_cast<float>(platform.screenWidth()),

@@ -62,6 +62,7 @@ public:
 
 private:
     void MakeStage();
+    void HideRunInterface();
     std::mt19937 rng_{std::random_device{}()};
     std::shared_ptr<Engine::Texture> shownTexture_;
     int shownVariant_ = -1;
