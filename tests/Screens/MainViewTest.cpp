@@ -183,6 +183,8 @@ TEST_F(MainViewTest, FiguresShowThousandsSeparatorsAndTheEnergyReadsMax) {
 TEST_F(MainViewTest, TheCoinVideoPaysEightyOnlyWhenWatchedToTheEnd) {
     PlayerLocalData::SetCoin(10);
     MainView* menu = OpenMenu();
+    EXPECT_FALSE(menu->taskRedSP->activeSelf());
+    EXPECT_FALSE(menu->moreGameRed->activeSelf()) << "no promoted apps without a catalogue";
     VideoReady();
     menu->CoinVideoBtnClick();
     Watch(false);
@@ -199,6 +201,7 @@ TEST_F(MainViewTest, TheCoinVideoPaysEightyOnlyWhenWatchedToTheEnd) {
     EXPECT_EQ(PlayerLocalData::Coin(), 90);
     EXPECT_EQ(Text(menu->coinText), "90");
     EXPECT_EQ(Tip(), "Got 80 coins.");
+    EXPECT_TRUE(menu->taskRedSP->activeSelf()) << "the watched video reached the video task";
     StepSeconds(2.5);
     EXPECT_EQ(Tip(), "");
     EXPECT_EQ(menu->transform()->childCount(), children);

@@ -45,6 +45,10 @@ protected:
         std::filesystem::copy_file(previousRoot_ + "/Sounds/metronome.wav", root_ + "/Sounds/metronome.wav");
         Write("/GameData/PathWeight.json", R"([["Easy","1","1","0","0","0.1;0.2"]])");
         Write("/GameData/SongList_v2.txt", Encrypted({{1001, "Alpha"}, {1002, "Beta"}, {1003, "Gamma"}}));
+        // One achievement: a single watched video.
+        Write("/GameData/task.json",
+              R"([{"id": 103, "sec": "Watch {0} videos", "taskNum": 1, "rewardNum": 5, "isAchievement": 1,)"
+              R"( "type": 3, "rewardType": 1}])");
         Write("/GameData/DailySongList.txt", Encrypted({{1101, "Daily One"}, {1102, "Daily Two"}}));
         Engine::Resources::SetRoot(root_);
         PlayerLocalData::InitData();
