@@ -144,6 +144,19 @@ TEST_F(MenuSkinsTest, AChestSkinOffersNoWayToUnlockItAndTheChestsUnlockShowsAtOn
     EXPECT_TRUE(Shown(item->selectButton.get()));
 }
 
+TEST_F(MenuSkinsTest, AFreeSkinBeyondTheFirstIsThePlayersForATap) {
+    SkinUiMain* view = OpenSkins();
+    BallThemeItem* item = view->Item(1013);
+    ASSERT_EQ(item->unlockType, U::Free);
+    EXPECT_FALSE(item->IsUnlock());
+    EXPECT_TRUE(Shown(item->unlockButton.get()));
+    item->BtnUnlock();
+    EXPECT_TRUE(item->IsUnlock());
+    EXPECT_EQ(PlayerLocalData::GetSelectBallSkin(), 1013);
+    EXPECT_FALSE(Shown(item->unlockButton.get()));
+    EXPECT_TRUE(Shown(item->selectButton.get()));
+}
+
 TEST_F(MenuSkinsTest, PreviewsDressTheCharacterOrTheBallWithOneOfTheSkinsThreeColours) {
     SkinUiMain* view = OpenSkins();
     view->SeedPreview(3);
