@@ -5,7 +5,6 @@
 
 #include "Art/IconPainter.h"
 #include "Art/RunArtwork.h"
-#include "Engine/Math/Color.h"
 #include "Engine/Math/Mathf.h"
 #include "Engine/Render/Sprite.h"
 #include "Engine/Render/Texture.h"
@@ -16,137 +15,140 @@ using P = IconPainter;
 
 namespace {
 
-constexpr int kPixels = 256;  // two pixels per unit of the 128-unit picture
-// The skins that turn the ball into the kid.
-constexpr int kFirstCharacter = 1008;
-constexpr int kLastCharacter = 1012;
+constexpr int kCharacterFirst = 1008;
+constexpr int kCharacterLast = 1012;
+constexpr int kWithGear = 1009;  // the character with earphones, glasses and bag
 
-bool IsCharacter(int skinId) {
-    return skinId >= kFirstCharacter && skinId <= kLastCharacter;
+Color Mix(Color a, Color b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+Color Scale(Color c, float k) {
+    return {c.r * k, c.g * k, c.b * k, c.a};
 }
 
-float Clamp01(float v) {
-    return std::clamp(v, 0.0f, 1.0f);
+// The skins take turns through the three track colours, so a list of them reads as a row of
+// different balls.
+int ColourOf(int skinId) {
+    return (skinId - SkinPictures::kFirstSkin) % 3;
 }
 
-// The ball in the run's first colour, its surface wrapped round a lit sphere: the same texture
-// the run puts on it, so the picture is the ball the player will see.
+// Bilinear read of a wrapping texture at (u, v) in 0..1, v = 0 on the first row.
+Color Sample(const Engine::Texture& t, float u, float v) {
+    const float x = u * t.width() - 0.5f, y = v * t.height() - 0.5f;
+    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    const float fx = x - x0, fy = y - y0;
+    auto at = [&](int px, int py) {
+        px = ((px % t.width()) + t.width()) % t.width();
+        py = std::clamp(py, 0, t.height() - 1);
+        return t.GetPixel(px, py);
+    };
+    return Mix(Mix(at(x0, y0), at(x0 + 1, y0), fx), Mix(at(x0, y0 + 1), at(x0 + 1, y0 + 1), fx), fy);
+}
+
+// A ball lit from the upper left, wearing the skin's surface as the run wraps it, with a soft
+// shadow under it.
 std::shared_ptr<Engine::Sprite> Ball(int skinId) {
-    auto surface = RunArtwork::BallTexture(skinId - SkinPictures::kFirstSkin, 0, 0);
-    auto tex = std::make_shared<Engine::Texture>(kPixels, kPixels);
-    const float centre = kPixels * 0.5f;
-    const float radius = kPixels * 0.42f;
-    // Light from the upper left and in front.
-    const float lx = -0.45f, ly = 0.55f, lz = 0.70f;
-    for (int y = 0; y < kPixels; ++y) {
-        for (int x = 0; x < kPixels; ++x) {
-            const float dx = (x + 0.5f - centre) / radius;
-            const float dy = (y + 0.5f - centre) / radius;  // texture rows run bottom-up: +y is up
+    const int skin = skinId - SkinPictures::kFirstSkin;
+    const std::shared_ptr<Engine::Texture> surface = RunArtwork::BallTexture(skin, ColourOf(skinId), 0);
+    constexpr int n = SkinPictures::kPixels;
+    constexpr float scale = n / SkinPictures::kGrid;  // pixels per grid unit
+    const Vector2 centre{48 * scale, 46 * scale};     // design rows run down
+    const float radius = 34 * scale;
+    const float tilt = 0.35f;  // the ball leans toward the viewer, showing its upper half
+    const float ct = std::cos(tilt), st = std::sin(tilt);
+    const float lx = -0.45f, ly = 0.6f, lz = 0.66f;  // light, towards the viewer and up-left
+
+    auto tex = std::make_shared<Engine::Texture>(n, n);
+    for (int row = 0; row < n; ++row)
+        for (int x = 0; x < n; ++x) {
+            const float px = x + 0.5f, py = row + 0.5f;
+            Color out{0, 0, 0, 0};
+            // The shadow: a flat soft ellipse where the ball stands.
+            const float sx = (px - centre.x) / (radius * 0.9f),
+                        sy = (py - (centre.y + radius * 1.02f)) / (radius * 0.2f);
+            const float sd = sx * sx + sy * sy;
+            if (sd < 1) out = Color{0.02f, 0.0f, 0.08f, 0.35f * (1 - sd)};
+
+            const float dx = (px - centre.x) / radius, dy = (centre.y - py) / radius;
             const float d = std::sqrt(dx * dx + dy * dy);
-            // A soft contact shadow under the ball, squashed.
-            const float sx = (x + 0.5f - centre) / (radius * 0.9f);
-            const float sy = (y + 0.5f - (centre - radius * 0.98f)) / (radius * 0.16f);
-            const float shadowAlpha = 0.35f * Clamp01(1.0f - (sx * sx + sy * sy));
-            const float coverage = Clamp01((1.0f - d) * radius + 0.5f);
-            if (coverage <= 0.0f) {
-                tex->SetPixel(x, y, Color{0.02f, 0.0f, 0.08f, shadowAlpha});
-                continue;
+            const float cover = std::clamp((1.0f - d) * radius + 0.5f, 0.0f, 1.0f);
+            if (cover > 0) {
+                const float nz = std::sqrt(std::max(0.0f, 1 - std::min(1.0f, dx * dx + dy * dy)));
+                // Into the ball's own frame: turned back by the lean, about the x axis.
+                const float by = dy * ct + nz * st, bz = -dy * st + nz * ct;
+                const float lat = std::asin(std::clamp(by, -1.0f, 1.0f));
+                const float lon = std::atan2(dx, bz);
+                const float u = lon / (2 * Engine::Mathf::PI) + 0.5f;
+                const float v = lat / Engine::Mathf::PI + 0.5f;
+                Color c = Sample(*surface, u, v);
+                const float diffuse = std::max(0.0f, dx * lx + dy * ly + nz * lz);
+                c = Scale(c, 0.45f + 0.7f * diffuse);
+                // A sharp highlight, and a faint rim of light round the edge.
+                const float rz = 2 * diffuse * nz - lz;
+                const float spec = std::pow(std::max(0.0f, rz), 28.0f) * 0.55f;
+                c = Mix(c, Color::white(), std::clamp(spec, 0.0f, 1.0f));
+                c = Mix(c, Color{0.75f, 0.8f, 1.0f, 1}, 0.25f * std::pow(1 - nz, 3.0f));
+                c.r = std::min(c.r, 1.0f);
+                c.g = std::min(c.g, 1.0f);
+                c.b = std::min(c.b, 1.0f);
+                c.a = 1;
+                // Over the shadow, by coverage.
+                out = Color{out.r + (c.r - out.r) * cover, out.g + (c.g - out.g) * cover,
+                            out.b + (c.b - out.b) * cover, out.a + (1 - out.a) * cover};
             }
-            const float nx = std::clamp(dx, -1.0f, 1.0f), ny = std::clamp(dy, -1.0f, 1.0f);
-            const float nz = std::sqrt(std::max(0.0f, 1.0f - nx * nx - ny * ny));
-            // Latitude and longitude of the point, turned a little so a pattern's front shows.
-            const float v = Clamp01(std::asin(ny) / Engine::Mathf::PI + 0.5f);
-            float u = std::atan2(nx, nz) / (2.0f * Engine::Mathf::PI) + 0.5f + 0.12f;
-            u -= std::floor(u);
-            const int tx = std::min(surface->width() - 1, static_cast<int>(u * surface->width()));
-            const int ty = std::min(surface->height() - 1, static_cast<int>(v * surface->height()));
-            Color c = surface->GetPixel(tx, ty);
-            const float lambert = std::max(0.0f, nx * lx + ny * ly + nz * lz);
-            const float shade = 0.42f + 0.68f * lambert;
-            c = Color{c.r * shade, c.g * shade, c.b * shade, 1.0f};
-            // The highlight, and a darker rim that rounds the edge.
-            const float hx = nx - lx * 0.55f, hy = ny - ly * 0.55f;
-            const float spec = std::exp(-(hx * hx + hy * hy) * 18.0f);
-            c = Color::Lerp(c, Color::white(), 0.75f * spec);
-            c = Color::Lerp(c, Color{0.05f, 0.03f, 0.12f, 1.0f}, 0.35f * Clamp01((d - 0.82f) / 0.18f));
-            c = Color{std::min(c.r, 1.0f), std::min(c.g, 1.0f), std::min(c.b, 1.0f), 1.0f};
-            // Over the shadow, by coverage, in straight alpha.
-            const float a = coverage + shadowAlpha * (1.0f - coverage);
-            const float k = a > 0 ? coverage / a : 0.0f;
-            tex->SetPixel(x, y, Color{c.r * k + 0.02f * (1 - k), c.g * k, c.b * k + 0.08f * (1 - k), a});
+            tex->SetPixel(x, n - 1 - row, out);
         }
-    }
-    tex->Apply();
     const std::string name = "skin_" + std::to_string(skinId);
     tex->name = name;
+    tex->linearFilter = true;
+    tex->Apply();
     auto sprite = Engine::Sprite::Create(tex, name);
-    sprite->pixelsPerUnit = 100.0f * kPixels / SkinPictures::kSize;
+    sprite->pixelsPerUnit = 100.0f * scale;
     return sprite;
 }
 
-// One character skin's colours.
-struct Outfit {
-    Color shirt, shirtDeep, hair, phones;
-    bool glasses;
-};
-
-Outfit OutfitOf(int skinId) {
-    switch (skinId) {
-        case 1008:
-            return {Color::FromBytes(255, 84, 150), Color::FromBytes(190, 36, 104),
-                    Color::FromBytes(70, 44, 30), Color::FromBytes(40, 212, 255), false};
-        case 1009:
-            return {Color::FromBytes(40, 196, 255), Color::FromBytes(14, 120, 190),
-                    Color::FromBytes(30, 24, 40), Color::FromBytes(255, 190, 40), true};
-        case 1010:
-            return {Color::FromBytes(255, 196, 48), Color::FromBytes(214, 132, 20),
-                    Color::FromBytes(150, 70, 30), Color::FromBytes(104, 86, 214), false};
-        case 1011:
-            return {Color::FromBytes(56, 210, 130), Color::FromBytes(22, 134, 84),
-                    Color::FromBytes(240, 200, 90), Color::FromBytes(255, 84, 150), true};
-        default:
-            return {Color::FromBytes(124, 100, 236), Color::FromBytes(70, 50, 160),
-                    Color::FromBytes(20, 16, 30), Color::FromBytes(46, 204, 120), false};
-    }
-}
-
-// The kid's head and shoulders: shirt, face, hair, big earphones, glasses on some.
+// The character standing, in the skin's colours: the clothes take the skin's colour, the rest
+// stays as the figure is drawn.
 std::shared_ptr<Engine::Sprite> Character(int skinId) {
-    const Outfit o = OutfitOf(skinId);
-    const Color skin = Color::FromBytes(255, 214, 176);
-    const Color skinShade = Color::FromBytes(232, 172, 136);
-    const Color ink = Color::FromBytes(40, 24, 48);
-    P p(SkinPictures::kSize, kPixels);
-    const Vector2 head{64, 56};
-    const float r = 27;
-    // Shoulders in the shirt, a collar, the neck.
-    p.FillGradient(P::Box({64, 112}, {40, 26}, 22), o.shirt, o.shirtDeep, 88, 128);
-    p.Fill(P::Box({64, 88}, {9, 8}, 4), skinShade);
-    p.Fill(P::Intersect(P::Circle({64, 86}, 14), P::Box({64, 96}, {16, 8})), o.shirtDeep);
-    // Face and ears.
-    p.Fill(P::Circle({head.x - r + 1, head.y + 4}, 6), skinShade);
-    p.Fill(P::Circle({head.x + r - 1, head.y + 4}, 6), skinShade);
-    p.Fill(P::Circle(head, r), skin);
-    // Hair: a cap over the top of the head with a fringe swept to one side.
-    const P::Shape cap = P::Intersect(P::Circle({head.x, head.y - 3}, r + 3), P::Box({64, 30}, {40, 20}));
-    const P::Shape fringe =
-        P::Polygon({{38, 46}, {58, 36}, {82, 42}, {92, 50}, {86, 36}, {64, 24}, {40, 32}});
-    p.Fill(P::Union(cap, fringe), o.hair);
-    // Eyes, cheeks and a smile.
-    p.Fill(P::Circle({54, 62}, 3.6f), ink);
-    p.Fill(P::Circle({74, 62}, 3.6f), ink);
-    p.Fill(P::Circle({48, 71}, 4.5f), Color::FromBytes(255, 150, 160, 140));
-    p.Fill(P::Circle({80, 71}, 4.5f), Color::FromBytes(255, 150, 160, 140));
-    p.Fill(P::Arc({64, 68}, 8, 30, 150, 3.2f), ink);
-    if (o.glasses) {
-        p.Fill(P::Outline(P::Circle({54, 62}, 8), 3), ink);
-        p.Fill(P::Outline(P::Circle({74, 62}, 8), 3), ink);
-        p.Fill(P::Segment({62, 62}, {66, 62}, 3), ink);
+    const Color base = RunArtwork::TileColor(ColourOf(skinId), 0);
+    const Color clothes = Mix(base, Color::white(), 0.1f * static_cast<float>(skinId - kCharacterFirst));
+    const Color clothesDeep = Scale(clothes, 0.7f);
+    const Color skinTone = Color::FromBytes(255, 214, 180);
+    const Color hair = Color::FromBytes(70, 44, 36);
+    const Color trousers = Color::FromBytes(48, 52, 92);
+    const Color gear = Color::FromBytes(36, 36, 48);
+    const bool withGear = skinId == kWithGear;
+
+    P p(SkinPictures::kGrid, SkinPictures::kPixels);
+    p.Fill(P::Box({48, 90}, {22, 3.5f}, 3.5f), Color{0.02f, 0.0f, 0.08f, 0.3f});
+    if (withGear) p.Fill(P::Box({63, 55}, {8, 12}, 4), Color::FromBytes(230, 120, 40));  // the bag
+    // Legs and shoes.
+    p.Fill(P::Segment({42, 68}, {41, 84}, 8), trousers);
+    p.Fill(P::Segment({54, 68}, {55, 84}, 8), trousers);
+    p.Fill(P::Box({40, 87}, {6, 3}, 3), gear);
+    p.Fill(P::Box({56, 87}, {6, 3}, 3), gear);
+    // Arms behind the body, then the body.
+    p.Fill(P::Segment({34, 48}, {29, 64}, 7), clothesDeep);
+    p.Fill(P::Segment({62, 48}, {67, 64}, 7), clothesDeep);
+    p.Fill(P::Circle({29, 65}, 4), skinTone);
+    p.Fill(P::Circle({67, 65}, 4), skinTone);
+    p.FillGradient(P::Box({48, 56}, {15, 15}, 7), clothes, clothesDeep, 41, 71);
+    if (withGear) p.Fill(P::Segment({37, 44}, {59, 66}, 3), Color::FromBytes(180, 90, 30));  // strap
+    // Head, hair, face.
+    p.Fill(P::Circle({48, 28}, 15), skinTone);
+    p.Fill(P::Intersect(P::Circle({48, 26}, 16), P::Box({48, 16}, {18, 9})), hair);
+    p.Fill(P::Circle({42.5f, 30}, 1.8f), Color::FromBytes(40, 28, 30));
+    p.Fill(P::Circle({53.5f, 30}, 1.8f), Color::FromBytes(40, 28, 30));
+    p.Fill(P::Arc({48, 33}, 4, 30, 150, 1.6f), Color::FromBytes(150, 70, 70));
+    if (withGear) {
+        // Glasses over the eyes, earphones over the head.
+        p.Fill(P::Outline(P::Circle({42.5f, 30}, 4.2f), 1.8f), gear);
+        p.Fill(P::Outline(P::Circle({53.5f, 30}, 4.2f), 1.8f), gear);
+        p.Fill(P::Segment({46.5f, 29.5f}, {49.5f, 29.5f}, 1.6f), gear);
+        p.Fill(P::Arc({48, 27}, 17, 190, 350, 3.5f), gear);
+        p.Fill(P::Box({31.5f, 29}, {3.5f, 6}, 3), Color::FromBytes(240, 70, 110));
+        p.Fill(P::Box({64.5f, 29}, {3.5f, 6}, 3), Color::FromBytes(240, 70, 110));
     }
-    // Earphones: the band over the hair and a cup on each ear.
-    p.Fill(P::Arc({head.x, head.y + 2}, r + 6, 190, 350, 6), ink);
-    p.Fill(P::Box({head.x - r - 3, head.y + 4}, {6, 11}, 5), o.phones);
-    p.Fill(P::Box({head.x + r + 3, head.y + 4}, {6, 11}, 5), o.phones);
     return p.ToSprite("skin_" + std::to_string(skinId));
 }
 
@@ -156,14 +158,17 @@ std::string SkinPictures::Path(int skinId) {
     return "Pictures/Skins/skin_" + std::to_string(skinId);
 }
 
+bool SkinPictures::IsCharacter(int skinId) {
+    return skinId >= kCharacterFirst && skinId <= kCharacterLast;
+}
+
 std::shared_ptr<Engine::Sprite> SkinPictures::Draw(int skinId) {
-    if (skinId < kFirstSkin || skinId >= kFirstSkin + kSkinCount) return nullptr;
+    if (skinId < kFirstSkin || skinId > kLastSkin) return nullptr;
     return IsCharacter(skinId) ? Character(skinId) : Ball(skinId);
 }
 
 std::vector<std::pair<std::string, SkinPictures::Maker>> SkinPictures::All() {
     std::vector<std::pair<std::string, Maker>> list;
-    for (int id = kFirstSkin; id < kFirstSkin + kSkinCount; ++id)
-        list.emplace_back(Path(id), [id] { return Draw(id); });
+    for (int id = kFirstSkin; id <= kLastSkin; ++id) list.emplace_back(Path(id), [id] { return Draw(id); });
     return list;
 }

@@ -9,23 +9,25 @@ namespace Engine {
 struct Sprite;
 }
 
-// One picture per ball skin (1001 to 1014), loadable as sprites by resource path
-// ("Pictures/Skins/skin_1008"): the ball skins as the ball itself, lit from the upper left with
-// its own surface wrapped around it, and the character skins (1008 to 1012) as the kid's head
-// and shoulders in that skin's clothes. Every picture's native size is kSize canvas units square,
-// drawn at two pixels per unit; the corners are clear.
+// The pictures of the ball skins in the skin lists: for each of the skins 1001 to 1014 a lit
+// ball wearing that skin's own surface (the texture the run wraps round the ball), or, for the
+// character skins, the little figure in the skin's colours (1009 with its earphones, glasses and
+// bag). Loadable as sprites by resource path (Path(1005) is "Pictures/Skins/skin_1005"), 96
+// canvas units square at two pixels per unit, on a clear ground.
 class SkinPictures {
 public:
     static constexpr int kFirstSkin = 1001;
-    static constexpr int kSkinCount = 14;
-    static constexpr float kSize = 128.0f;
+    static constexpr int kLastSkin = 1014;
+    static constexpr float kGrid = 96.0f;
+    static constexpr int kPixels = 192;
 
-    // "Pictures/Skins/skin_" + the id.
     static std::string Path(int skinId);
-    // Draws the picture of one skin; null for an id outside 1001 .. 1014.
-    static std::shared_ptr<Engine::Sprite> Draw(int skinId);
+    // True for the skins that replace the ball by the character.
+    static bool IsCharacter(int skinId);
 
     using Maker = std::function<std::shared_ptr<Engine::Sprite>()>;
-    // Every skin's path with the function that draws it, in id order (GameArt registers them).
+    // Every picture's resource path with the function that draws it; GameArt registers them.
     static std::vector<std::pair<std::string, Maker>> All();
+    // Draws one skin's picture; null for an id that is no skin.
+    static std::shared_ptr<Engine::Sprite> Draw(int skinId);
 };
