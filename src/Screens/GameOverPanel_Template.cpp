@@ -116,7 +116,7 @@ void BuildChestCard(GameOverPanel* panel, Transform* root) {
     auto* skins = AtTop(UIKit::Node("skinsNode", card.body, {0.5f, 1}, {}, {300, 320}), 170);
     // Sized by its picture once the chest is drawn.
     auto* icon = UIKit::Node("icon", skins, {0.5f, 0.5f}, {0, 20}, {128, 128});
-    icon->setLocalScale({1.7f, 1.7f, 1});
+    icon->setLocalScale({2.0f, 2.0f, 1});
     icon->gameObject()->AddComponent<Image>()->raycastTarget = false;
     auto* skinCaption = UIKit::Label(skins, "caption", "A new skin", TextStyle::Body, Pal::textPrimary);
     skinCaption->setFont(UIStyle::BoldFont());
