@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Art/AdArtwork.h"
+#include "Art/ColorMarks.h"
 #include "Art/KidAnimations.h"
 #include "Art/KidModel.h"
 #include "Art/RunInterface.h"
@@ -32,6 +33,7 @@ GameArt::SpriteList GameArt::Sprites() {
     SpriteList list;
     for (auto& [path, draw] : UIIcons::All()) list.emplace_back(path, std::move(draw));
     for (auto& [path, draw] : AdArtwork::All()) list.emplace_back(path, std::move(draw));
+    for (auto& [path, draw] : ColorMarks::Swatches()) list.emplace_back(path, draw);
     return list;
 }
 

@@ -388,6 +388,9 @@ void GameManager::SetUpRun(SongData* song, std::shared_ptr<Engine::AudioClip> cl
     CurrentSceneIndex = sceneIndex;
     CurSongDiff = kind;
     ballSkinId = PlayerLocalData::GetSelectBallSkin();
+    // Colour-blind mode is read here, once a run: every tile and the ball take their textures
+    // from the colour sets below as the run lays them out.
+    if (GameAssets) GameAssets->UseColorMarks(PlayerLocalData::ColorBlindMode());
     track.createNoteCount = 20;
     track.currentColor = ColorType::Blue;
 
