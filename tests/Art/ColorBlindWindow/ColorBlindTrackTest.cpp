@@ -386,11 +386,12 @@ TEST_F(ColorBlindTrackTest, EveryPieceIsToldApartByItsPattern) {
                     EXPECT_EQ(best, c) << v.name << ": the " << kColorNames[c] << " " << KindName(kind)
                                        << " reads as " << kColorNames[best];
                     EXPECT_GT(score[c], 0.6f) << v.name << ": the " << kColorNames[c] << " pattern is lost";
-                    for (int r = 0; r < 3; ++r)
-                        if (r != c)
-                            EXPECT_GT(score[c] - score[r], 0.2f)
-                                << v.name << ": the " << kColorNames[c] << " " << KindName(kind)
-                                << " is near the " << kColorNames[r] << " pattern";
+                    for (int r = 0; r < 3; ++r) {
+                        if (r == c) continue;
+                        EXPECT_GT(score[c] - score[r], 0.2f)
+                            << v.name << ": the " << kColorNames[c] << " " << KindName(kind)
+                            << " is near the " << kColorNames[r] << " pattern";
+                    }
                 }
         }
     }
