@@ -23,9 +23,9 @@ class ColorMarks {
 public:
     enum class Pattern { Dots, Stripes, Chevrons };
 
-    static constexpr const char* kSwatchBlue = "Pictures/UI/mark_blue";
-    static constexpr const char* kSwatchRed = "Pictures/UI/mark_red";
-    static constexpr const char* kSwatchYellow = "Pictures/UI/mark_yellow";
+    static constexpr const char* kSwatchBlue = "Pictures/Marks/mark_blue";
+    static constexpr const char* kSwatchRed = "Pictures/Marks/mark_red";
+    static constexpr const char* kSwatchYellow = "Pictures/Marks/mark_yellow";
 
     // How much of the ink shows over the colour where the pattern is fully inked.
     static constexpr float kInkStrength = 0.7f;

@@ -11,7 +11,7 @@
 // bursts, coins, tiles, pickups, avatars, the kid figure, the in-run interface) is registered
 // under its resource path, the interface icons and the in-house ad's pictures as sprites under
 // theirs ("Pictures/UI/icon_coin", "Pictures/Ads/orbithop_icon", the colour marks' swatches
-// "Pictures/UI/mark_blue", drawn the first time they are loaded), and the animated interface figures under
+// "Pictures/Marks/mark_blue", drawn the first time they are loaded), and the animated interface figures under
 // their skeleton names.
 //
 // A new piece of art goes in a file of this folder and its template in that file's AddTemplates;

@@ -15,6 +15,9 @@ enum class RunEvent : int32_t {
     DressingDestroyed = 3,  // the run's dressing was taken down
     SceneColor = 4,         // the scene colours fade to a scheme (colour + 3 x texture set)
     SettingShown = 5,       // the pause button opened the settings panel
+    Steered = 6,            // a drag moved the ball sideways (its new x)
+    Paused = 7,             // the run paused without the settings (a first run's lifted finger, lost focus)
+    RunOver = 8,            // the run ended: 1 the song was cleared, 0 it failed
 };
 
 // The scene effects a run asks the dressing's effect manager for.
@@ -29,5 +32,6 @@ enum class SceneEffect : int32_t {
 
 using LandingBus = EventManager<RunEvent, Block*, int>;  // the tile and the judgement (Judgement)
 using SceneEffectBus = EventManager<RunEvent, SceneEffect, Engine::Vector3>;  // the effect and where
-using RunNoticeBus = EventManager<RunEvent>;      // DressingDestroyed, SettingShown
-using RunIndexBus = EventManager<RunEvent, int>;  // DressingLoaded, SceneColor
+using RunNoticeBus = EventManager<RunEvent>;        // DressingDestroyed, SettingShown, Paused
+using RunIndexBus = EventManager<RunEvent, int>;    // DressingLoaded, SceneColor, RunOver
+using SteeringBus = EventManager<RunEvent, float>;  // Steered: the ball's x
