@@ -101,4 +101,5 @@ TEST_F(ColorMarksRunTest, TheSettingIsOffByDefaultAndTellsItsReaders) {
     PlayerLocalData::InitData();  // a later launch reads it back
     EXPECT_TRUE(PlayerLocalData::ColorBlindMode());
     EXPECT_EQ(heard, (std::vector<bool>{false, true}));
+    PlayerLocalData::ColorBlindModeValue().Unsubscribe(gm);  // `heard` ends here; the controller lives on
 }
