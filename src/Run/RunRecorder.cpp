@@ -1,6 +1,5 @@
 #include "Run/RunRecorder.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "Engine/Core/DateTime.h"
@@ -11,9 +10,9 @@
 #include "Records/GameSceneEvent.h"
 #include "Records/RunEvent.h"
 #include "Records/SongData.h"
-#include "Run/Ball.h"
 #include "Run/Block.h"
 #include "Run/GameManager.h"
+#include "Run/RunReport.h"
 
 using Kind = RunHistory::Steer::Kind;
 
@@ -35,8 +34,8 @@ void RunRecorder::Awake() {
     LandingBus::AddListener(
         RunEvent::Landing, self,
         [this](Engine::Component*, Block* const& tile, const int& result) { OnLanding(tile, result); });
-    RunIndexBus::AddListener(RunEvent::RunOver, self,
-                             [this](Engine::Component*, const int& cleared) { OnRunOver(cleared != 0); });
+    RunNoticeBus::AddListener(RunEvent::RunFinished, self, [this](Engine::Component*) { OnRunOver(true); });
+    RunNoticeBus::AddListener(RunEvent::RunFailed, self, [this](Engine::Component*) { OnRunOver(false); });
 }
 
 void RunRecorder::OnDestroy() {
@@ -46,7 +45,6 @@ void RunRecorder::OnDestroy() {
     RunNoticeBus::RemoveListener(self);
     GameSceneBus::RemoveListener(self);
     LandingBus::RemoveListener(self);
-    RunIndexBus::RemoveListener(self);
 }
 
 bool RunRecorder::Follow() {
@@ -56,6 +54,7 @@ bool RunRecorder::Follow() {
         followedRun_ = gm->runNumber;
         stored_ = false;
         run_ = {};
+        report_ = {};
         run_.song = gm->CurrentSong->SongName;
         run_.mode = gm->CurSongDiff;
         run_.seed = gm->runSeed;
@@ -77,24 +76,15 @@ void RunRecorder::Add(Kind kind, float value) {
 void RunRecorder::OnLanding(Block* tile, int result) {
     if (!tile || !Follow()) return;
     GameManager* gm = GameManager::Instance();
+    // Measured as the run's report measures it.
+    report_.LandingAnnounced(*gm, *tile, result);
+    const RunReport::Landing& measured = report_.landings.back();
     RunHistory::Landing l;
     l.tile = gm->jumpIndex;
     l.judgement = result;
-    const int note = gm->jumpIndex - GameManager::preNoteNum;
-    if (note >= 0 && note < static_cast<int>(gm->track.noteList.size())) {
-        l.noteTimeMs = gm->track.noteList[note].Time;
-    } else {
-        // Lead-in tiles stand on the beats before the first note.
-        const float bpm = gm->CurrentSong->SongBPM > 0 ? gm->CurrentSong->SongBPM : 120.0f;
-        l.noteTimeMs = (gm->jumpIndex + 1) * 60000.0 / bpm;
-    }
-    if (Ball* ball = gm->BallObj.get()) {
-        l.lateral = std::fabs(ball->transform()->localPosition().x - tile->transform()->localPosition().x);
-        // The landing instant, not the frame that judged it: the ball may have flown a little past.
-        const double pitch = gm->music ? gm->music->pitch() : 1.0;
-        const double overshoot = std::max(0.0, static_cast<double>(ball->passTime - ball->jumpTime));
-        l.errorMs = (gm->HeardMusicTime() - overshoot * pitch) * 1000.0 - l.noteTimeMs;
-    }
+    l.lateral = static_cast<float>(std::fabs(measured.ballX - measured.tileX));
+    l.noteTimeMs = measured.noteTimeMs;
+    l.errorMs = measured.errorMs;
     run_.landings.push_back(l);
 }
 

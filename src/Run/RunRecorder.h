@@ -3,6 +3,7 @@
 
 #include "Engine/Core/Component.h"
 #include "Profile/RunHistory.h"
+#include "Run/RunReport.h"
 
 class Block;
 
@@ -28,6 +29,7 @@ private:
     void OnRunOver(bool cleared);
 
     RunHistory::Run run_;
+    RunReport report_;  // the landings measured as the run's report measures them
     uint32_t followedRun_ = 0;
     bool stored_ = false;
     int64_t lastRunId_ = 0;

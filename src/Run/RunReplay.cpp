@@ -39,8 +39,10 @@ bool RunReplay::Play(const RunHistory::Run& run, SongData* song, std::shared_ptr
     gm->nextRunCarried = GameManager::CarriedTrack{run.startLane, run.startDecoys};
     gm->replayAudioOffsetMs = run.audioOffsetMs;
     StartRoutine(FeedAtFrameEnds());
-    RunIndexBus::AddListener(RunEvent::RunOver, Engine::Ref<Engine::Component>(this),
-                             [this](Engine::Component*, const int&) { over_ = true; });
+    RunNoticeBus::AddListener(RunEvent::RunFinished, Engine::Ref<Engine::Component>(this),
+                              [this](Engine::Component*) { over_ = true; });
+    RunNoticeBus::AddListener(RunEvent::RunFailed, Engine::Ref<Engine::Component>(this),
+                              [this](Engine::Component*) { over_ = true; });
     playing_ = true;
     GamePlayBus::PostNotification(MainSceneEvent::GamePlay, this, song, std::move(clip), run.sceneIndex,
                                   run.mode);
@@ -48,7 +50,7 @@ bool RunReplay::Play(const RunHistory::Run& run, SongData* song, std::shared_ptr
 }
 
 void RunReplay::OnDestroy() {
-    RunIndexBus::RemoveListener(Engine::Ref<Engine::Component>(this));
+    RunNoticeBus::RemoveListener(Engine::Ref<Engine::Component>(this));
     if (!playing_) return;
     if (GameManager* gm = GameManager::Instance()) {
         gm->isReplay = false;

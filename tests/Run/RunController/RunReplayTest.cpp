@@ -65,7 +65,7 @@ protected:
         Step();
         RunJittered(
             80.0, [&] { return recorder->lastRunId() != 0; }, 21);
-        played = pilot->landings;
+        played = pilot->report.landings;
         // The finished run's results come up before the next run is handed over.
         RunJittered(
             4.0, [] { return false; }, 5);
@@ -75,7 +75,7 @@ protected:
     }
     RunRecorder* recorder = nullptr;
     std::vector<Seen> seen;
-    std::vector<AutoPilot::Landing> played;
+    std::vector<RunReport::Landing> played;
 };
 
 // The replay lays the same track from the stored seed and lands on the same tiles with the same
