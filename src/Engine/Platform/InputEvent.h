@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "Engine/Math/Vector2.h"
 
@@ -67,7 +68,8 @@ struct InputEvent {
         Focus,
         Pause,
         Resize,
-        Quit
+        Quit,
+        FileDrop  // a file dropped on the window (path)
     };
     Type type = Type::KeyDown;
     KeyCode key = KeyCode::None;
@@ -75,6 +77,7 @@ struct InputEvent {
     Vector2 position;           // screen pixels, origin bottom-left as the interface expects
     bool flag = false;          // Focus: gained; Pause: paused
     int width = 0, height = 0;  // Resize
+    std::string path;           // FileDrop: the file's path, as the desktop gave it
 };
 
 }  // namespace Engine
