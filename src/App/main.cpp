@@ -84,7 +84,9 @@ int main(int argc, char** argv) {
         platform = std::make_unique<Engine::HeadlessPlatform>(cl.fixedDelta);
     } else {
         std::string error;
-        platform = Engine::SdlPlatform::Create({}, &error);
+        Engine::SdlPlatform::Options window;
+        if (cl.windowWidth > 0) window.width = cl.windowWidth, window.height = cl.windowHeight;
+        platform = Engine::SdlPlatform::Create(window, &error);
         if (!platform) {
             std::fprintf(stderr, "rhythmora: %s (run with --headless to play without a window)\n",
                          error.c_str());
@@ -133,6 +135,11 @@ int main(int argc, char** argv) {
         launch.replayRun = cl.replay;
         launch.desktopKeys = !play.empty();
         GameScene::Register(launch);
+        Engine::SceneManager::LoadScene(GameScene::kName);
+    }
+    if (!level && (cl.show == "MAIN" || cl.show == "THEME_MAIN")) {
+        // The menu starts runs: the game scene waits under it for the level its play button hands over.
+        GameScene::Register(GameScene::Launch{});
         Engine::SceneManager::LoadScene(GameScene::kName);
     }
     if (!cl.show.empty()) {

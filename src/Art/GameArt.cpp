@@ -11,6 +11,8 @@
 #include "Art/RunTemplates.h"
 #include "Art/SceneArtwork.h"
 #include "Art/SkeletonFigures.h"
+#include "Art/SkinPictures.h"
+#include "Art/SkinStage.h"
 #include "Art/UIIcons.h"
 #include "Engine/Anim/Animator.h"
 #include "Engine/Core/SceneObject.h"
@@ -27,6 +29,7 @@ GameArt::TemplateList GameArt::Templates(const ArtFittings& fittings) {
     RunTemplates::AddTemplates(list, fittings);
     SceneArtwork::AddTemplates(list, fittings);
     RunInterface::AddTemplates(list, fittings);
+    SkinStage::AddTemplates(list, fittings);
     CoinFlyArt::AddTemplates(list, fittings);
     return list;
 }
@@ -34,6 +37,7 @@ GameArt::TemplateList GameArt::Templates(const ArtFittings& fittings) {
 GameArt::SpriteList GameArt::Sprites() {
     SpriteList list;
     for (auto& [path, draw] : UIIcons::All()) list.emplace_back(path, std::move(draw));
+    for (auto& [path, draw] : SkinPictures::All()) list.emplace_back(path, std::move(draw));
     for (auto& [path, draw] : AdArtwork::All()) list.emplace_back(path, std::move(draw));
     for (auto& [path, draw] : ColorMarks::Swatches()) list.emplace_back(path, draw);
     return list;
