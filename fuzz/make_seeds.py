@@ -193,6 +193,33 @@ def server_seeds() -> None:
     ramp = [(i, 255 - i, (i * 7) % 256) for i in range(256)]
     write("gif", "ramp.gif", gif(32, 32, ramp, [(0, 0, 32, 32, [(x + y * 3 + f) % 256 for y in range(32) for x in range(32)],
                                                  255, 2, 4) for f in range(3)], loop=2))
+    catalogue_seeds()
+
+
+def gift(package, title="App", depth=0, cut=None):
+    fields = [("title", title), ("info", "About " + title), ("packagename", package),
+              ("icon_imagePath", "V2/icons/%s.png" % package), ("icon_gifPath", "V2/gifs/%s.gif" % package),
+              ("icon_bannerPath", "V2/banners/%s.png" % package)]
+    text = "<gift>" + "".join("<%s>%s</%s>" % (k, v, k) for k, v in fields) + "</gift>"
+    return "<g>" * depth + text + "</g>" * depth
+
+
+def catalogue_seeds() -> None:
+    """The promotion catalogue as the content build writes it, and the shapes a hostile one takes."""
+    head = '<?xml version="1.0" encoding="utf-8"?>\n'
+    whole = (head + '<promotion version="2"><featured>' + gift("com.brindle.orbithop", "Orbit Hop") +
+             gift("com.rhythmora.game", "Rhythmora") + '</featured><more><group name="casual">' +
+             gift("com.brindle.tilegarden", "Tile &amp; Garden", depth=2) + "</group></more></promotion>\n")
+    write("catalogue", "catalogue.xml", whole.encode())
+    write("catalogue", "cut-short.xml", whole[: whole.find("com.brindle.tilegarden") + 10].encode())
+    write("catalogue", "missing-child.xml",
+          ("<p>" + gift("com.b.a") + gift("com.b.b").replace("<info>About App</info>", "") + "</p>").encode())
+    write("catalogue", "hostile-paths.xml",
+          ("<p>" + gift("../../escape") + gift("com.b.x").replace("V2/icons/", "V2/../../") + "</p>").encode())
+    lol = '<!ENTITY lol0 "lol">' + "".join('<!ENTITY lol%d "%s">' % (i, ("&lol%d;" % (i - 1)) * 10) for i in range(1, 6))
+    write("catalogue", "entities.xml",
+          ("<!DOCTYPE p [" + lol + ']><p>' + gift("com.b.e", "&lol5; &#x41; <![CDATA[</gift>]]>") + "</p>").encode())
+    write("catalogue", "wrong-end-tag.xml", ("<p>" + gift("com.b.a") + "<gift><title>x</titel></gift></p>").encode())
 
     # Snapshots: the first byte picks the form (0 packed, 1 JSON, 2 gzip bytes, 3 server answer).
     snap = {"isUpdate": False, "version": 4,

@@ -11,8 +11,14 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Resources/Resources.h"
+#include "Promotion/AdItem.h"
+#include "Promotion/AppIcon.h"
+#include "Promotion/PromoManager.h"
 #include "Screens/AdsPanel.h"
 #include "Screens/CheckNetPanel.h"
+#include "Screens/MoreGamePanel.h"
+#include "Screens/ProtocolPanel.h"
+#include "Screens/RatePanel.h"
 
 void AppShell::RegisterSettings() {
     for (const auto& s : AdSettings::All()) {
@@ -30,6 +36,12 @@ void AppShell::RegisterSettings() {
 void AppShell::RegisterTemplates() {
     AdsPanel::RegisterTemplate();
     CheckNetPanel::RegisterTemplate();
+    // The promoted apps' icon, banner and list row, and the dialogs that show them.
+    AppIcon::RegisterTemplates();
+    AdItem::RegisterTemplate();
+    RatePanel::RegisterTemplate();
+    MoreGamePanel::RegisterTemplate();
+    ProtocolPanel::RegisterTemplate();
 }
 
 void AppShell::Start() {
@@ -39,7 +51,8 @@ void AppShell::Start() {
     if (!BrindleTools::SDKManager::Instance()) {
         using Shell = BrindleTools::SDKManager;
         Shell::SetServices({
-            // PromoManager, the cross-promotion catalogue, is the first service.
+            // The cross-promotion catalogue first: released last.
+            Shell::Service<PromoManager>(),
             Shell::Service<AdController>(),
             Shell::Service<VideoAdManager>(),
             Shell::Service<AdmobManager>(),

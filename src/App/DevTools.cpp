@@ -9,6 +9,9 @@
 #include "Run/RunScriptCommands.h"
 #include "Screens/AdsPanel.h"
 #include "Screens/CheckNetPanel.h"
+#include "Screens/MoreGamePanel.h"
+#include "Screens/ProtocolPanel.h"
+#include "Screens/RatePanel.h"
 
 void DevTools::Register() {
     Engine::ScriptBuiltins::Register();
@@ -19,4 +22,7 @@ void DevTools::Register() {
     AdsPanel::RegisterPreview();
     CheckNetPanel::RegisterPreview();
     AdmobManager::RegisterPreview();
+    RatePanel::RegisterPreview();
+    MoreGamePanel::RegisterPreview();
+    ProtocolPanel::RegisterPreview();
 }

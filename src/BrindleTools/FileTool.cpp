@@ -109,7 +109,7 @@ bool HasPrefix(std::string_view s, std::string_view p) {
 // ---- fetch routines -------------------------------------------------------------------------
 
 Engine::Routine FileTool::DownLoadFile(std::string url, std::string savePath, CompleteEvent complete,
-                                       ProgressEvent progress) {
+                                       ProgressEvent progress, uint64_t maxBytes) {
     auto done = [&](bool ok) {
         if (complete) complete(ok);
     };
@@ -121,8 +121,10 @@ Engine::Routine FileTool::DownLoadFile(std::string url, std::string savePath, Co
     CreatFilePath(savePath);
     auto req = WebRequest::Get(url);
     req->timeout = downloadTimeout;
+    req->maxResponseBytes = static_cast<size_t>(maxBytes);
     co_await req->SendWebRequest();
-    if (!req->isDone() || req->isNetworkError() || req->isHttpError()) {
+    // Anything but a whole body (a body over the limit too) leaves the file as it was.
+    if (!req->isDone() || req->result() != WebRequest::Result::Success) {
         Log::Warning(kLog, "down fail:", url, "   ", req->error());
         done(false);
         co_return;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,10 +35,12 @@ public:
 
     // Fetches `url` and writes the body to `savePath`, one piece per frame, reporting the share
     // written after each piece. The bytes go to savePath + ".temp" and take the final name once all
-    // are written. A save path outside the persistent data folder is refused (complete(false)).
+    // are written. A save path outside the persistent data folder is refused (complete(false)), and
+    // so is a body longer than `maxBytes` (0: any length), which leaves no file behind.
     static Engine::Routine DownLoadFile(std::string url, std::string savePath,
                                         CompleteEvent OnDownloadCompleteEvent,
-                                        ProgressEvent OnDownloadProgressEvent = nullptr);
+                                        ProgressEvent OnDownloadProgressEvent = nullptr,
+                                        uint64_t maxBytes = 0);
     // An MP3 from a web address or a file path, as an audio clip; nullptr when it fails.
     static Engine::Routine GetAudioClipFromPatch(std::string url, AudioClipEvent complete);
     // A PNG or JPEG from a web address or a file path, as a sprite of the whole texture. No callback

@@ -20,6 +20,10 @@ bool PlatformTool::InstalledApk(const std::string& pkgName) {
     return AndroidTool::InstalledApk(pkgName);
 }
 
+bool PlatformTool::OpenWebPage(const std::string& url) {
+    return Engine::Application::OpenURL(url);
+}
+
 void IOSTool::Application_link(const std::string& appId) {
     // Store app ids are numbers; anything else would change the address.
     bool digits = !appId.empty();

@@ -10,6 +10,8 @@ public:
     // The store page of the app with this package id (the game passes its own).
     static void RateForUs(const std::string& appPackageId);
     static bool InstalledApk(const std::string& pkgName);
+    // An http(s) page in the system's browser (the terms and the privacy policy).
+    static bool OpenWebPage(const std::string& url);
 };
 
 // The same operations for an iOS build: never installed, store links to the review page.

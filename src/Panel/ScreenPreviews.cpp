@@ -34,8 +34,9 @@ std::vector<std::string> ScreenPreviews::KnownNames() {
         const std::string n = UIManager::TypeName(static_cast<UIManager::UIType>(i));
         if (n[0] != '(') names.push_back(n);
     }
-    // The screens that are not panels: the rewarded video, the loading screen, the title.
-    for (const char* n : {"ADS", "LOADING", "TITLE"}) names.push_back(n);
+    // The screens that are not panels: the rewarded video, the loading screen, the title, the
+    // title's privacy dialog.
+    for (const char* n : {"ADS", "LOADING", "TITLE", "PROTOCOL"}) names.push_back(n);
     return names;
 }
 

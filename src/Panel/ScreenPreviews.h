@@ -12,7 +12,7 @@ class App;
 // REVIVE), so a screenshot (--screenshot FILE --after S) or an input script can look at it alone.
 //
 // Names are the panel types' names (UIManager::TypeName: MAIN, GAMEOVER, TIP, ...) and the
-// screens that are not panels: ADS, LOADING and TITLE. A screen adds itself where it registers its
+// screens that are not panels: ADS, LOADING, TITLE and PROTOCOL. A screen adds itself where it registers its
 // template:
 //
 //   ScreenPreviews::Register("SETTING", [](Engine::App&) {

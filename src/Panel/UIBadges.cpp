@@ -35,6 +35,16 @@ Image* UIBadges::Badge(Transform* parent, const std::string& word, Color fill, C
     return pill;
 }
 
+Image* UIBadges::AdMark(Transform* parent, const std::string& name) {
+    const Vector2 size = UIStyle::kAdMarkSize;
+    auto* rt = UIKit::Node(name, parent, {0.5f, 0.5f}, {}, size);
+    auto* tag = UIKit::Rounded(rt, Pal::adMark, UIStyle::PillRadius(size.y));
+    tag->raycastTarget = false;
+    auto* label = UIKit::Label(rt, "Text", "AD", TextStyle::Badge, Pal::textPrimary);
+    label->setFontSize(16);
+    return tag;
+}
+
 void UIBadges::SetRedDotCount(const RedDotParts& dot, int count) {
     if (!dot.root) return;
     const float d = UIStyle::kRedDotSize;

@@ -24,6 +24,10 @@ public:
                                 Engine::Color text = UIStyle::Palette::textOnLight,
                                 const std::string& name = "badge");
 
+    // The "AD" mark of a promoted app (its icon, its row, its banner): a small dark tag, placed
+    // by the caller. Returns the tag; the word is its child "Text".
+    static Engine::Image* AdMark(Engine::Transform* parent, const std::string& name = "AD");
+
     struct RedDotParts {
         Engine::RectTransform* root = nullptr;  // show and hide this
         Engine::Text* count = nullptr;          // its child "Text", empty for a plain dot

@@ -79,6 +79,8 @@ public:
         static constexpr Engine::Color shadow = Engine::Color{0.01f, 0.0f, 0.05f, 1.0f};
         // The red dot that says "something new here".
         static constexpr Engine::Color redDot = Engine::Color::FromBytes(255, 52, 72);
+        // The "AD" mark on a promoted app: a dark tag that reads on any picture.
+        static constexpr Engine::Color adMark = Engine::Color{0.05f, 0.02f, 0.12f, 0.72f};
     };
 
     // ---- Type ----
@@ -150,6 +152,7 @@ public:
     static constexpr float kCloseButtonSize = 68;
     static constexpr float kPillHeight = 60;
     static constexpr float kBadgeHeight = 34;
+    static constexpr Engine::Vector2 kAdMarkSize{44, 26};
     static constexpr float kRedDotSize = 30;
     static constexpr float kProgressHeight = 26;
     static constexpr float kSliderHeight = 64;  // its touch area; the track is thinner

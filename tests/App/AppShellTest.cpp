@@ -13,8 +13,14 @@
 #include "BrindleTools/SDKManager.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Resources/Resources.h"
+#include "Promotion/AdItem.h"
+#include "Promotion/AppIcon.h"
+#include "Promotion/PromoManager.h"
 #include "Screens/AdsPanel.h"
 #include "Screens/CheckNetPanel.h"
+#include "Screens/MoreGamePanel.h"
+#include "Screens/ProtocolPanel.h"
+#include "Screens/RatePanel.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -30,7 +36,7 @@ protected:
     SimulatedAdSettings savedAdmob_ = SimulatedAdSettings::Admob();
 };
 
-TEST_F(AppShellTest, TheShellCarriesTheAdServicesInOrderAndTheInHouseAdHasItsPlayer) {
+TEST_F(AppShellTest, TheShellCarriesTheCatalogueThenTheAdServicesInOrderAndTheInHouseAdHasItsPlayer) {
     AppShell::Start();
     AppShell::Start();
     auto* shell = BrindleTools::SDKManager::Instance();
@@ -40,11 +46,14 @@ TEST_F(AppShellTest, TheShellCarriesTheAdServicesInOrderAndTheInHouseAdHasItsPla
     // The services sit on the shell's object in their order of creation.
     std::vector<std::string> order;
     for (auto& c : root->components()) {
+        if (dynamic_cast<PromoManager*>(c.get())) order.push_back("PromoManager");
         if (dynamic_cast<AdController*>(c.get())) order.push_back("AdController");
         if (dynamic_cast<VideoAdManager*>(c.get())) order.push_back("VideoAdManager");
         if (dynamic_cast<AdmobManager*>(c.get())) order.push_back("AdmobManager");
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"AdController", "VideoAdManager", "AdmobManager"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"PromoManager", "AdController", "VideoAdManager", "AdmobManager"}));
+    EXPECT_EQ(PromoManager::GetInstance(), root->GetComponent<PromoManager>());
     EXPECT_EQ(AdController::Instance(), root->GetComponent<AdController>());
     ASSERT_NE(AdmobManager::Instance(), nullptr);
     EXPECT_TRUE(AdmobManager::Instance()->isInit);
@@ -53,6 +62,9 @@ TEST_F(AppShellTest, TheShellCarriesTheAdServicesInOrderAndTheInHouseAdHasItsPla
     EXPECT_TRUE(OurAdsManager::Instance()->adsPanel);
     EXPECT_TRUE(Engine::Resources::HasTemplate(AdsPanel::kTemplatePath));
     EXPECT_TRUE(Engine::Resources::HasTemplate(CheckNetPanel::kTemplatePath));
+    for (const char* path : {AppIcon::kIconTemplate, AppIcon::kBannerTemplate, AdItem::kTemplate,
+                             RatePanel::kTemplate, MoreGamePanel::kTemplate, ProtocolPanel::kTemplate})
+        EXPECT_TRUE(Engine::Resources::HasTemplate(path)) << path;
     // A headless run without a probe address of its own never counts as offline.
     StepSeconds(45);
     EXPECT_EQ(AdController::Instance()->networkFailedTimes, 0);

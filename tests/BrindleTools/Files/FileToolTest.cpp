@@ -145,6 +145,37 @@ TEST_F(FileToolFetchTest, DownLoadFileEdgeCases) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(FileToolFetchTest, DownLoadFileRefusesABodyOverItsLimitAndKeepsTheFileThere) {
+    // A cached copy stays as it was when the server's new one is too large to take.
+    const std::string save = dataDir() + "/cache/big.bin";
+    rhtest::WriteFile(save, "the good old copy");
+    int calls = 0;
+    bool ok = true;
+    host->StartRoutine(FileTool::DownLoadFile(
+        url("/big.bin"), save,
+        [&](bool r) {
+            ++calls;
+            ok = r;
+        },
+        nullptr, body.size() - 1));
+    ASSERT_TRUE(StepUntil([&] { return calls > 0; }));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(rhtest::ReadFile(save), "the good old copy");
+    EXPECT_FALSE(rhtest::Exists(save + ".temp"));
+    // At the limit exactly, it is taken.
+    calls = 0;
+    host->StartRoutine(FileTool::DownLoadFile(
+        url("/big.bin"), save,
+        [&](bool r) {
+            ++calls;
+            ok = r;
+        },
+        nullptr, body.size()));
+    ASSERT_TRUE(StepUntil([&] { return calls > 0; }));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(rhtest::ReadFile(save), body);
+}
+
 TEST_F(FileToolFetchTest, DownLoadFileStopsWithoutCallbackWhenItsComponentGoes) {
     const std::string save = dataDir() + "/gone/big.bin";
     int calls = 0;

@@ -320,3 +320,33 @@ TEST(WebRequestNoEngineTest, SendingWithoutAnEngineFailsAtOnce) {
     EXPECT_TRUE(called);
     EXPECT_EQ(req->result(), WebRequest::Result::ConnectionError);
 }
+
+TEST_F(WebRequestTest, ABodyOverTheLimitStopsTheTransferWhateverSaysHowLongItIs) {
+    const std::string big = rhtest::RandomBytes(200000, 5);
+    rhtest::WriteFile(files.file("big.bin"), big);
+    rhtest::ScriptedServer chunked([&](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) {
+        r.body = big;
+        r.chunked = true;  // no length announced: the limit is met while the body arrives
+    });
+    struct Case {
+        const char* what;
+        std::string address;
+    };
+    for (const Case& c : {Case{"announced length", url("/big.bin")}, Case{"no length", chunked.url("/big")},
+                          Case{"file", "file://" + files.file("big.bin")}}) {
+        auto over = WebRequest::Get(c.address);
+        over->maxResponseBytes = 100000;
+        over->SendWebRequest();
+        ASSERT_TRUE(Finish(over)) << c.what;
+        EXPECT_EQ(over->result(), WebRequest::Result::DataProcessingError) << c.what;
+        EXPECT_EQ(over->error(), "Response larger than 100000 bytes") << c.what;
+        EXPECT_TRUE(over->bytes().empty()) << c.what;
+
+        auto fits = WebRequest::Get(c.address);
+        fits->maxResponseBytes = big.size();
+        fits->SendWebRequest();
+        ASSERT_TRUE(Finish(fits)) << c.what;
+        EXPECT_EQ(fits->result(), WebRequest::Result::Success) << c.what;
+        EXPECT_EQ(fits->bytes(), big) << c.what;
+    }
+}
