@@ -80,7 +80,9 @@ Bootstrap::BackgroundWork Bootstrap::Run() {
     RegisterSettings();
     LoadConfiguration();
     RegisterDecoders();
-    // The profile is read before anything asks for volumes, skins or bests.
-    PlayerLocalData::InitData();
+    // The profile loads on a worker while the window is made (a new player's first launch makes
+    // the preference store and writes the starting profile); the start-up set-up takes it
+    // (LoadScene::InitializeApp) before anything asks for volumes, skins or bests.
+    PlayerLocalData::BeginInitData();
     return cipherReady;
 }

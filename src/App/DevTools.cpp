@@ -2,6 +2,7 @@
 
 #include "Ads/AdScriptCommands.h"
 #include "Ads/AdmobManager.h"
+#include "App/TitleScene.h"
 #include "Engine/Script/ScriptBuiltins.h"
 #include "Engine/Script/ScriptCommands.h"
 #include "Panel/PanelScriptCommands.h"
@@ -10,6 +11,7 @@
 #include "Screens/AdsPanel.h"
 #include "Screens/CheckNetPanel.h"
 #include "Screens/MoreGamePanel.h"
+#include "Screens/LoadScene.h"
 #include "Screens/ProtocolPanel.h"
 #include "Screens/RatePanel.h"
 
@@ -25,4 +27,6 @@ void DevTools::Register() {
     RatePanel::RegisterPreview();
     MoreGamePanel::RegisterPreview();
     ProtocolPanel::RegisterPreview();
+    LoadScene::RegisterPreview();
+    TitleScene::RegisterPreview();
 }

@@ -1,6 +1,7 @@
 #include "Profile/PlayerLocalData.h"
 
 #include <algorithm>
+#include <future>
 
 #include "Catalogue/DataManager.h"
 #include "Engine/Core/Log.h"
@@ -13,7 +14,29 @@
 using Engine::DateTime;
 using Engine::PlayerPrefs;
 
+namespace {
+// A load started by BeginInitData, taken by the next InitData.
+std::future<void>& PendingLoad() {
+    static std::future<void> pending;
+    return pending;
+}
+}  // namespace
+
+void PlayerLocalData::BeginInitData() {
+    if (PendingLoad().valid()) return;
+    PendingLoad() = std::async(std::launch::async, [] { LoadData(); });
+}
+
 void PlayerLocalData::InitData() {
+    if (PendingLoad().valid()) {
+        // get() hands on what the worker threw, as a load on this thread would have.
+        PendingLoad().get();
+        return;
+    }
+    LoadData();
+}
+
+void PlayerLocalData::LoadData() {
     if (IsFirstEnterGame()) {
         // One commit, the mark last: a launch killed half-way leaves no mark and no half profile,
         // so the next launch starts over.

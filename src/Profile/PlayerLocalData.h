@@ -13,7 +13,14 @@ class SongData;
 // written through on every change; the rest are read from the store on every call.
 class PlayerLocalData {
 public:
+    // Loads the cached values from the preference store (a new player's first launch writes the
+    // starting profile first). When BeginInitData started a load, waits for that one instead.
     static void InitData();
+    // Starts InitData's load on a worker thread. A first launch creates the store and writes the
+    // starting profile, tens of milliseconds that then pass while the window is being made. Call
+    // it before anything else touches the profile, and InitData before reading it: until then
+    // the cached values belong to the worker.
+    static void BeginInitData();
 
     // Cached properties.
     static int Coin() { return coin_.Get(); }
@@ -86,6 +93,8 @@ public:
     static void SetQuality(QualityLevel level);
 
 private:
+    static void LoadData();
+
     static inline ObservableValue<int> coin_{0};
     static inline ObservableValue<int> playerStar_{0};
     static inline ObservableValue<float> bgmVolume_{0.0f};
