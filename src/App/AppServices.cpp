@@ -25,10 +25,7 @@ AppServices* AppServices::Launch(bool withLoader) {
 }
 
 void AppServices::Awake() {
-    if (setUpHere_) {
-        LoadScene::InitializeApp();
-        Engine::Log::Info(kLog, "dispatcher and vibration started");
-    }
+    if (setUpHere_) LoadScene::InitializeApp();
     if (!PlayerLocalData::IsAcceptProctol()) Engine::Log::Info(kLog, "analytics wait for the privacy terms");
     // The privacy dialog posts the acceptance; the sink starts in that same run.
     MainSceneBus::AddListener(MainSceneEvent::Protocol, Engine::Ref<Engine::Component>(this),

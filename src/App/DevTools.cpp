@@ -10,8 +10,8 @@
 #include "Run/RunScriptCommands.h"
 #include "Screens/AdsPanel.h"
 #include "Screens/CheckNetPanel.h"
-#include "Screens/MoreGamePanel.h"
 #include "Screens/LoadScene.h"
+#include "Screens/MoreGamePanel.h"
 #include "Screens/ProtocolPanel.h"
 #include "Screens/RatePanel.h"
 

@@ -19,7 +19,8 @@ void LoadingScene::Register() {
     Engine::SceneManager::RegisterScene(kName, [](Engine::Scene&) {
         auto* canvas = Engine::SceneObject::CreateWith<Engine::RectTransform>("LoadingCanvas");
         UIStyle::MakeCanvas(canvas, kCanvasOrder);
-        Engine::SceneObject* root = Engine::Resources::Instantiate(LoadScene::kTemplatePath, canvas->transform());
+        Engine::SceneObject* root =
+            Engine::Resources::Instantiate(LoadScene::kTemplatePath, canvas->transform());
         auto* loader = root ? root->GetComponent<LoadScene>() : nullptr;
         if (!loader) {
             Engine::Log::Error("LoadingScene", "the loading screen's template is missing");

@@ -16,21 +16,23 @@ using Engine::PlayerPrefs;
 
 namespace {
 // A load started by BeginInitData, taken by the next InitData.
-std::future<void>& PendingLoad() {
-    static std::future<void> pending;
+std::shared_future<void>& PendingLoad() {
+    static std::shared_future<void> pending;
     return pending;
 }
 }  // namespace
 
-void PlayerLocalData::BeginInitData() {
-    if (PendingLoad().valid()) return;
-    PendingLoad() = std::async(std::launch::async, [] { LoadData(); });
+std::shared_future<void> PlayerLocalData::BeginInitData() {
+    if (!PendingLoad().valid()) PendingLoad() = std::async(std::launch::async, [] { LoadData(); }).share();
+    return PendingLoad();
 }
 
 void PlayerLocalData::InitData() {
     if (PendingLoad().valid()) {
+        std::shared_future<void> load = std::move(PendingLoad());
+        PendingLoad() = {};
         // get() hands on what the worker threw, as a load on this thread would have.
-        PendingLoad().get();
+        load.get();
         return;
     }
     LoadData();

@@ -1,4 +1,5 @@
 #pragma once
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +20,9 @@ public:
     // Starts InitData's load on a worker thread. A first launch creates the store and writes the
     // starting profile, tens of milliseconds that then pass while the window is being made. Call
     // it before anything else touches the profile, and InitData before reading it: until then
-    // the cached values belong to the worker.
-    static void BeginInitData();
+    // the cached values belong to the worker. Whoever starts it waits for the returned load before
+    // the process ends (the store's state is torn down by the exit handlers).
+    static std::shared_future<void> BeginInitData();
 
     // Cached properties.
     static int Coin() { return coin_.Get(); }

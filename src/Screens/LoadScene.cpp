@@ -73,6 +73,7 @@ void LoadScene::InitializeApp() {
     }
     BrindleTools::MainThreadDispatcher::Initialize();
     BrindleTools::Vibration::Init();
+    Log::Info(kLog, "dispatcher and vibration started");
     PlayerLocalData::InitData();
     std::string detail;
     if (BrindleTools::AnalyticsDependencies::CheckAndFixDependencies(detail) ==
@@ -181,7 +182,8 @@ void LoadScene::Update() {
 }
 
 bool LoadScene::CanEnterGame() {
-    if (!asyScene || asyScene->progress() < 0.9f || !isDownFinish || waitTime <= kMinWaitSeconds) return false;
+    if (!asyScene || asyScene->progress() < 0.9f || !isDownFinish || waitTime <= kMinWaitSeconds)
+        return false;
     BrindleTools::OurGameAnalysis::Event("startScene", std::to_string(static_cast<int>(waitTime)));
     return true;
 }
@@ -231,8 +233,8 @@ Engine::SceneObject* LoadScene::BuildTemplate(Engine::Transform* parent) {
     auto* bar = UIControls::ProgressBar(bottom, 440);
     static_cast<Engine::RectTransform*>(bar->transform())->setAnchoredPosition({0, 20});
     loader->progressBar = Engine::Ref<UIProgressBar>(bar);
-    auto* status = UIKit::Label(bottom, "status", "Checking for new songs", TextStyle::Caption, Pal::textSecondary,
-                                Engine::TextAnchor::MiddleCenter, {440, 40});
+    auto* status = UIKit::Label(bottom, "status", "Checking for new songs", TextStyle::Caption,
+                                Pal::textSecondary, Engine::TextAnchor::MiddleCenter, {440, 40});
     status->rectTransform()->setAnchoredPosition({0, 76});
     loader->statusText = Engine::Ref<Engine::Text>(status);
     auto* version = UIKit::Label(bottom, "version", "v" + Engine::Application::version, TextStyle::Caption,

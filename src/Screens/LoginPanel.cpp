@@ -9,8 +9,8 @@
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Time.h"
 #include "Engine/Resources/Resources.h"
-#include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Image.h"
+#include "Engine/UI/RectTransform.h"
 #include "Engine/UI/SkeletonGraphic.h"
 #include "Engine/UI/Text.h"
 #include "Panel/MyButton.h"
@@ -33,8 +33,10 @@ constexpr const char* kLog = "LoginPanel";
 
 void LoginPanel::Start() {
     asyScene = Engine::SceneManager::LoadSceneAsync(kGameScene);
-    if (asyScene) asyScene->allowSceneActivation = false;
-    else Log::Error(kLog, "no scene named '", kGameScene, "'");
+    if (asyScene)
+        asyScene->allowSceneActivation = false;
+    else
+        Log::Error(kLog, "no scene named '", kGameScene, "'");
 
     if (titleSkeleton)
         if (auto* graphic = titleSkeleton->GetComponent<Engine::SkeletonGraphic>()) {
@@ -133,7 +135,8 @@ Engine::SceneObject* LoginPanel::BuildTemplate(Engine::Transform* parent) {
 
     auto* name = UIKit::Label(screen.column, "title", "Rhythmora", TextStyle::Title);
     name->rectTransform()->setAnchoredPosition({0, -80});
-    auto* tagline = UIKit::Label(screen.column, "tagline", "Hop to the beat", TextStyle::Body, Pal::textSecondary);
+    auto* tagline =
+        UIKit::Label(screen.column, "tagline", "Hop to the beat", TextStyle::Body, Pal::textSecondary);
     tagline->rectTransform()->setAnchoredPosition({0, -150});
 
     auto* bottom = UIKit::BottomStrip("bottom", screen.column, 300);

@@ -23,8 +23,8 @@ class LoginPanel : public UIBase {
 public:
     static constexpr const char* kGameScene = "GameScene";
     static constexpr const char* kTitleAnimation = "animation2";
-    static constexpr float CheckTime = 1.0f;     // seconds between ad checks
-    static constexpr int CheckTotalCount = 6;    // checks before the game is entered regardless
+    static constexpr float CheckTime = 1.0f;   // seconds between ad checks
+    static constexpr int CheckTotalCount = 6;  // checks before the game is entered regardless
     static constexpr const char* kFirstSongDifficulty = "normal";
     static constexpr const char* kTemplatePath = "Prefabs/LoginPanel";
 

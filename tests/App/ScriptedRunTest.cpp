@@ -82,27 +82,29 @@ bool Has(const std::string& text, const std::string& part) {
 }
 
 TEST_F(ScriptedRunTest, AScriptPlaysTheGameThroughItsOwnInputAndEndsWithZero) {
-    Outcome o = Game({"--input-script", Script("# the first song, as a plain start opens it\n"
-                                               "until object GameManager\n"
-                                               "until text \"Drag to start\"\n"
-                                               "expect nopanel GAMEOVER\n"
-                                               "autoplay on\n"
-                                               "until notext \"Drag to start\" 5\n"
-                                               "wait 2\n"
-                                               "expect notext \"Drag to start\"\n"
-                                               "# Escape with no panel to close pauses the run\n"
-                                               "key Escape\n"
-                                               "until text \"Drag to start\" 1\n")});
+    Outcome o = Game({"--play", "Say Were Sorry", "--input-script",
+                      Script("# a song started at once\n"
+                             "until object GameManager\n"
+                             "until text \"Drag to start\"\n"
+                             "expect nopanel GAMEOVER\n"
+                             "autoplay on\n"
+                             "until notext \"Drag to start\" 5\n"
+                             "wait 2\n"
+                             "expect notext \"Drag to start\"\n"
+                             "# Escape with no panel to close pauses the run\n"
+                             "key Escape\n"
+                             "until text \"Drag to start\" 1\n")});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
 }
 
 TEST_F(ScriptedRunTest, AFailedExpectExitsWithThreeAndItsLine) {
-    Outcome o = Game({"--input-script", Script("until object GameManager\n"
-                                               "\n"
-                                               "# no results screen during a run\n"
-                                               "expect panel GAMEOVER\n"
-                                               "quit\n")});
+    Outcome o = Game({"--play", "Say Were Sorry", "--input-script",
+                      Script("until object GameManager\n"
+                             "\n"
+                             "# no results screen during a run\n"
+                             "expect panel GAMEOVER\n"
+                             "quit\n")});
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.err, "script line 4: expect panel GAMEOVER: does not hold; open panels: none\n");
     EXPECT_TRUE(Has(o.log, "script line 4: expect panel GAMEOVER")) << "the log keeps a copy";
