@@ -10,10 +10,13 @@
 #include "Run/RunScriptCommands.h"
 #include "Screens/AdsPanel.h"
 #include "Screens/CheckNetPanel.h"
+#include "Screens/DownLoadPanel.h"
 #include "Screens/LoadScene.h"
 #include "Screens/MoreGamePanel.h"
 #include "Screens/ProtocolPanel.h"
 #include "Screens/RatePanel.h"
+#include "Screens/SongListScreen.h"
+#include "Screens/TaskPanel.h"
 
 void DevTools::Register() {
     Engine::ScriptBuiltins::Register();
@@ -24,6 +27,9 @@ void DevTools::Register() {
     AdsPanel::RegisterPreview();
     CheckNetPanel::RegisterPreview();
     AdmobManager::RegisterPreview();
+    SongListScreen::RegisterPreview();
+    DownLoadPanel::RegisterPreview();
+    TaskPanel::RegisterPreview();
     RatePanel::RegisterPreview();
     MoreGamePanel::RegisterPreview();
     ProtocolPanel::RegisterPreview();

@@ -24,6 +24,9 @@
 #include "Panel/ScreenPreviews.h"
 #include "Profile/SaveManager.h"
 #include "Run/RunFittings.h"
+#include "Screens/DownLoadPanel.h"
+#include "Screens/SongListScreen.h"
+#include "Screens/TaskPanel.h"
 #include "demos/Panels/PanelsDemo.h"
 #include "demos/Style/StyleDemo.h"
 
@@ -94,6 +97,10 @@ int main(int argc, char** argv) {
     AppServices::Launch(flow);
     // Every template and figure of the game, the run's components fitted.
     RunFittings::RegisterArt();
+    // The screens' templates, built when first opened.
+    DownLoadPanel::RegisterTemplate();
+    TaskPanel::RegisterTemplate();
+    SongListScreen::RegisterTemplate();
     // The shell's services (ads among them) and the in-house ad player, for every kind of start.
     AppShell::Start();
     // The profile's snapshot is written at every start; with an account server configured the

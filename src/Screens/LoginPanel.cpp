@@ -23,6 +23,7 @@
 #include "Records/EventManager.h"
 #include "Records/MainSceneEvent.h"
 #include "Records/SongData.h"
+#include "Screens/DownLoadPanel.h"
 
 using Engine::Log;
 using Pal = UIStyle::Palette;
@@ -114,7 +115,12 @@ void LoginPanel::OpenFirstScreen() {
         return;
     }
     ui->HideAllPanel(false);
-    ui->ShowPanel(UIManager::UIType::DOWNLOAD, false);
+    auto* download = dynamic_cast<DownLoadPanel*>(ui->ShowPanel(UIManager::UIType::DOWNLOAD, false));
+    if (!download) {
+        Log::Error(kLog, "no download screen to start the first song");
+        return;
+    }
+    download->InitData(songs.front(), kFirstSongDifficulty);
 }
 
 void LoginPanel::RegisterTemplate() {
