@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Engine/Storage/PlayerPrefs.h"
+#include "Support/ServeProcess.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -230,6 +231,46 @@ TEST_F(ScriptedRunTest, TheClockStartsWhereTheCommandLineSets) {
     o = Game({"--now", "2024-12-32 10:00"});
     EXPECT_EQ(o.status, 2);
     EXPECT_TRUE(Has(o.err, "bad --now value")) << o.err;
+}
+
+// A plain start against the content tool's server over the content the build makes: the loading
+// screen, the title, the privacy terms accepted by the script's own tap, the first song fetched
+// and played by the autopilot; then a second launch that needs no input to get into the game.
+TEST_F(ScriptedRunTest, APlainStartGoesFromTheLoaderThroughTheTermsIntoTheFirstSong) {
+    rhtest::TempDir scratch;
+    rhtest::ServeProcess server(RH_CONTENT_SERVER_DIR, {}, scratch.path());
+    ASSERT_TRUE(server.up());
+    std::ofstream(dir.file("config.json")) << R"({"contentServer":")" << server.base() << R"("})";
+
+    Outcome o = Game({"--input-script", Script("until object LoadScene 5\n"
+                                               "until object LoginPanel 10\n"
+                                               "until object ProtocolPanel 5\n"
+                                               "# nothing goes on behind the terms\n"
+                                               "wait 8\n"
+                                               "expect object LoginPanel\n"
+                                               "expect nopanel DOWNLOAD\n"
+                                               "tap \"Accept\"\n"
+                                               "until panel DOWNLOAD 10\n"
+                                               "until text \"Drag to start\" 30\n"
+                                               "autoplay on\n"
+                                               "until notext \"Drag to start\" 5\n"
+                                               "wait 5\n"
+                                               "expect notext \"Drag to start\"\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_FALSE(server.Requests("/Rhythmora/conf/version_v2.json").empty());
+    EXPECT_FALSE(server.Requests("/Rhythmora/conf/SongList_v2.json").empty()) << "no list on a new device";
+    EXPECT_EQ(rhtest::ReadFile(dir.file("GameData/version_v2.json")),
+              rhtest::ReadFile(std::string(RH_CONTENT_SERVER_DIR) + "/Rhythmora/conf/version_v2.json"));
+    EXPECT_TRUE(Has(o.log, "analytics started")) << "once the terms were accepted";
+    EXPECT_TRUE(Has(o.log, "entering GameScene"));
+    EXPECT_TRUE(Has(rhtest::ReadFile(dir.file("analytics.jsonl")), "startScene"));
+
+    // The terms are remembered: no dialog, no input, straight into the game.
+    o = Game({"--input-script", Script("until object LoginPanel 10\n"
+                                       "expect noobject ProtocolPanel\n"
+                                       "until object GameManager 15\n"
+                                       "expect noobject LoginPanel\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
 }
 
 }  // namespace
