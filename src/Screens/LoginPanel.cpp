@@ -9,6 +9,7 @@
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Time.h"
 #include "Engine/Resources/Resources.h"
+#include "Engine/UI/CanvasGroup.h"
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/SkeletonGraphic.h"
@@ -60,8 +61,13 @@ void LoginPanel::StartLoading() {
 
 Engine::Routine LoginPanel::LoadingRoutine() {
     asyScene->allowSceneActivation = false;
-    if (startBtn)
+    if (startBtn) {
         if (auto* button = startBtn->GetComponent<MyButton>()) button->setInteractable(false);
+        // Faded, so it does not look pressable while the game gets ready.
+        auto* fade = startBtn->GetComponent<Engine::CanvasGroup>();
+        if (!fade) fade = startBtn->AddComponent<Engine::CanvasGroup>();
+        fade->setAlpha(0.45f);
+    }
     if (loadingNode) loadingNode->SetActive(true);
     while (asyScene->progress() < 0.9f) co_await Engine::EndOfFrame();
     isSceneLoaded = true;
