@@ -20,6 +20,11 @@
 #include "Screens/ProtocolPanel.h"
 #include "Screens/RatePanel.h"
 
+namespace {
+// A few frames into the loading screen.
+constexpr float kPlayerDelaySeconds = 0.05f;
+}  // namespace
+
 void AppShell::RegisterSettings() {
     for (const auto& s : AdSettings::All()) {
         auto apply = s.apply;
@@ -44,7 +49,7 @@ void AppShell::RegisterTemplates() {
     ProtocolPanel::RegisterTemplate();
 }
 
-void AppShell::Start() {
+void AppShell::Start(bool playerLater) {
     RegisterTemplates();
     // The ad networks hand their events to the main thread.
     BrindleTools::MainThreadDispatcher::Initialize();
@@ -60,6 +65,12 @@ void AppShell::Start() {
         Engine::SceneObject::Create("SDKManager")->AddComponent<Shell>();
     }
     // The in-house ad's manager comes with its player; one made earlier without it gives way.
-    OurAdsManager* ours = OurAdsManager::Instance();
-    if (!ours || !ours->adsPanel) AdsPanel::CreateManager();
+    auto makePlayer = [] {
+        OurAdsManager* ours = OurAdsManager::Instance();
+        if (!ours || !ours->adsPanel) AdsPanel::CreateManager();
+    };
+    if (playerLater)
+        BrindleTools::MainThreadDispatcher::QueueOnMainThread(makePlayer, kPlayerDelaySeconds);
+    else
+        makePlayer();
 }

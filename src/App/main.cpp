@@ -101,8 +101,9 @@ int main(int argc, char** argv) {
     DownLoadPanel::RegisterTemplate();
     TaskPanel::RegisterTemplate();
     SongListScreen::RegisterTemplate();
-    // The shell's services (ads among them) and the in-house ad player, for every kind of start.
-    AppShell::Start();
+    // The shell's services (ads among them) and the in-house ad player, for every kind of start;
+    // the way in makes the player once its first frames are up.
+    AppShell::Start(flow);
     // The profile's snapshot is written at every start; with an account server configured the
     // game also signs in and reconciles with it, in the background. The way in does it once the
     // title is up, after the loader has brought the song lists up to date.

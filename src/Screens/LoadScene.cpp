@@ -100,6 +100,7 @@ void LoadScene::Start() {
         return;
     }
     asyScene->allowSceneActivation = false;
+    Log::Info(kLog, "loading ", nextScene, " behind the loading screen");
     asyScene->OnCompleted([name = nextScene] { Log::Info(kLog, name, " loaded"); });
     if (!BrindleTools::NetworkTool::IsNetworkReachability())
         UIManager::Instance()->ShowTip(kNetworkTip, kNetworkTipSeconds);
