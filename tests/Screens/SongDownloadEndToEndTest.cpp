@@ -115,12 +115,12 @@ TEST_F(SongDownloadEndToEndTest, ASongNotOnTheDeviceIsFetchedThroughDropsAndPlay
     EXPECT_GE(gm->music->clip()->length() * 1000.0, song->EndTime);
 
     for (int i = 0; i < 60 * 60 * 6 && !pilot->finished; ++i) Step();
-    ASSERT_TRUE(pilot->finished) << pilot->landings.size() << " landings";
-    EXPECT_EQ(pilot->deaths, 0);
-    EXPECT_GT(pilot->landings.size(), 100u);
-    EXPECT_GE(pilot->landings.back().noteTimeMs, song->EndTime - 5000);  // to the end of the chart
+    ASSERT_TRUE(pilot->finished) << pilot->report.landings.size() << " landings";
+    EXPECT_TRUE(pilot->report.deaths.empty());
+    EXPECT_GT(pilot->report.landings.size(), 100u);
+    EXPECT_GE(pilot->report.landings.back().noteTimeMs, song->EndTime - 5000);  // to the end of the chart
     double worst = 0;
-    for (const auto& l : pilot->landings) worst = std::max(worst, std::fabs(l.errorMs));
+    for (const auto& l : pilot->report.landings) worst = std::max(worst, std::fabs(l.errorMs));
     EXPECT_LT(worst, 40.0);
 }
 
