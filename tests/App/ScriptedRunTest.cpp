@@ -185,6 +185,22 @@ TEST_F(ScriptedRunTest, ShowOpensTheToastForAScriptToLookAt) {
     EXPECT_TRUE(Has(o.err, "unknown screen: Settings")) << o.err;
 }
 
+TEST_F(ScriptedRunTest, ShowOpensTheLoadingScreenWhichStaysAndTheTitleWhichGoesOnIntoTheGame) {
+    Outcome o = Game({"--show", "LOADING", "--input-script",
+                      Script("until object LoadScene 2\n"
+                             "# no scene after it: the 2.5 s and the 5 s pass and it stays\n"
+                             "wait 8\n"
+                             "expect object LoadScene\n"
+                             "expect text \"Loading\"\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    o = Game({"--show", "TITLE", "--input-script",
+              Script("until object LoginPanel 2\n"
+                     "until text \"Accept\" 3\n"
+                     "tap \"Accept\"\n"
+                     "until object GameManager 10\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+}
+
 TEST_F(ScriptedRunTest, AnEarlyExitAfterTheStartUpEndsCleanly) {
     // The start-up leaves OpenSSL's set-up running on a worker; exits right after it (a refused
     // screen, --screenshot headless) must still end with their status, every time.
