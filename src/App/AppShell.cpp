@@ -1,5 +1,7 @@
 #include "App/AppShell.h"
 
+#include <functional>
+
 #include "Ads/AdController.h"
 #include "Ads/AdSettings.h"
 #include "Ads/AdmobManager.h"
@@ -21,8 +23,20 @@
 #include "Screens/RatePanel.h"
 
 namespace {
-// A few frames into the loading screen.
-constexpr float kPlayerDelaySeconds = 0.05f;
+// A window's first frame with anything on it is its second (the first warms the GL programs up
+// while the window is still hidden): the player is made two frames after that. Counted in frames,
+// since a slow first frame can take longer than any short wait in seconds.
+constexpr int kPlayerDelayFrames = 4;
+
+// Runs `action` on the main thread in the `frames`-th frame from now.
+void AfterFrames(int frames, std::function<void()> action) {
+    if (frames <= 0) {
+        action();
+        return;
+    }
+    BrindleTools::MainThreadDispatcher::QueueOnMainThread(
+        [frames, action = std::move(action)]() mutable { AfterFrames(frames - 1, std::move(action)); });
+}
 }  // namespace
 
 void AppShell::RegisterSettings() {
@@ -70,7 +84,7 @@ void AppShell::Start(bool playerLater) {
         if (!ours || !ours->adsPanel) AdsPanel::CreateManager();
     };
     if (playerLater)
-        BrindleTools::MainThreadDispatcher::QueueOnMainThread(makePlayer, kPlayerDelaySeconds);
+        AfterFrames(kPlayerDelayFrames, makePlayer);
     else
         makePlayer();
 }
