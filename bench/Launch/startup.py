@@ -9,7 +9,7 @@ the process is made. The floor is the loading screen's 2.5 s plus the title's ad
 full-screen ad is loaded at the first check, 6 s at most); a headless run counts those on its
 virtual clock, so its wall time shows what the start-up itself costs.
 
-    xvfb-run -a python3 bench/Launch/startup.py [--build build/release] [--runs 5]
+    xvfb-run -a python3 bench/Launch/startup.py [--build build/release] [--runs 5] [--game EXE]
 """
 import argparse
 import json
@@ -38,9 +38,9 @@ def serve(build, scratch):
     sys.exit("the content server did not start")
 
 
-def launch(build, data, script, headless):
+def launch(game, data, script, headless):
     """Seconds from the process start to its first frame, to entering the game, to its exit."""
-    args = [os.path.join(build, "bin", "rhythmora"), "--data-dir", data, "--input-script", script]
+    args = [game, "--data-dir", data, "--input-script", script]
     if headless:
         args.insert(1, "--headless")
     env = dict(os.environ, RHYTHMORA_STARTUP_TRACE="1", RHYTHMORA_LOG="info")
@@ -71,7 +71,9 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default="build/release")
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--game", help="the game executable to time (default: the build's)")
     a = ap.parse_args()
+    game = a.game or os.path.join(a.build, "bin", "rhythmora")
     with tempfile.TemporaryDirectory() as scratch:
         server, port = serve(a.build, scratch)
         try:
@@ -89,10 +91,10 @@ def main():
             print("| Launch | First frame (ms) | Entering the game (ms) | Process (ms) |")
             print("| --- | --- | --- | --- |")
             report("first, terms tapped" + (", window" if window else ", headless"),
-                   [launch(a.build, data, first, not window)])
+                   [launch(game, data, first, not window)])
             if window:
-                report("second, window", [launch(a.build, data, again, False) for _ in range(a.runs)])
-            report("second, headless", [launch(a.build, data, again, True) for _ in range(a.runs)])
+                report("second, window", [launch(game, data, again, False) for _ in range(a.runs)])
+            report("second, headless", [launch(game, data, again, True) for _ in range(a.runs)])
         finally:
             server.kill()
             server.wait()
