@@ -231,6 +231,7 @@ TEST_F(LoadSceneTest, WithoutANetworkTheTipShowsMissingListsAreQueuedAndTheGameS
     const double t = SwitchTime();
     EXPECT_GT(t, LoadScene::kMinWaitSeconds - 1.0 / 60);
     EXPECT_LT(t, LoadScene::kMinWaitSeconds + 0.1);
+    EXPECT_TRUE(TipShows(LoadScene::kNetworkTip)) << "the panel manager and its tip outlive the loader";
     EXPECT_EQ(Events("down_version_fail").size(), 1u);
     EXPECT_TRUE(FramesUntil([&] { return Asked("SongList_v2.json") >= 1; })) << "the missing list is queued";
     EXPECT_EQ(Asked("DailySongList.json"), 0) << "an existing copy stays in use";
