@@ -161,7 +161,7 @@ std::shared_ptr<Engine::Sprite> RunInterface::CrownSprite(bool bright) {
 
 Engine::SceneObject* RunInterface::BuildCanvas(Engine::Transform* parent, const ArtFittings& fittings) {
     auto* root = Engine::SceneObject::CreateWith<RectTransform>("GameCanvas", parent);
-    root->AddComponent<Engine::Canvas>();
+    root->AddComponent<Engine::Canvas>()->sortingOrder = kCanvasOrder;
     root->AddComponent<Engine::CanvasScaler>();
     auto* rootRt = static_cast<RectTransform*>(root->transform());
     Engine::Transform* r = rootRt;

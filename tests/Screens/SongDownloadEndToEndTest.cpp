@@ -114,6 +114,9 @@ TEST_F(SongDownloadEndToEndTest, ASongNotOnTheDeviceIsFetchedThroughDropsAndPlay
     ASSERT_TRUE(gm->music && gm->music->clip());
     EXPECT_GE(gm->music->clip()->length() * 1000.0, song->EndTime);
 
+    // The list goes with the menu that holds it once the run starts; the panels' canvas is over
+    // the run's, so a list left up would take the steering drags.
+    area->gameObject()->SetActive(false);
     for (int i = 0; i < 60 * 60 * 6 && !pilot->finished; ++i) Step();
     ASSERT_TRUE(pilot->finished) << pilot->report.landings.size() << " landings";
     EXPECT_TRUE(pilot->report.deaths.empty());
