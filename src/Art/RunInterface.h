@@ -21,12 +21,10 @@ public:
     static constexpr const char* kTapTemplate = "Prefabs/TapEffect";
     static constexpr const char* kTapFeverTemplate = "Prefabs/TapFeverEffect";
     static constexpr const char* kCoinTemplate = "Prefabs/CoinEffect";
+    // The in-run canvas sorts below the panels' canvas (order 0).
+    static constexpr int kCanvasSortingOrder = -10;
     // Sorting order of the in-run interface's touch-burst layer: over every panel canvas.
     static constexpr int kClickLayerOrder = 1000;
-    // Sorting order of the in-run interface itself: under the panel manager's canvas (0), made
-    // earlier and kept across scenes, so the panels opened over a run (the menu, the download
-    // screen, the results) cover the score and the start hint.
-    static constexpr int kCanvasOrder = -50;
 
     // The templates of this file, for GameArt::Register.
     static void AddTemplates(GameArt::TemplateList& list, const ArtFittings& fittings);

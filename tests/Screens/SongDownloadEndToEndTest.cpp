@@ -92,6 +92,9 @@ TEST_F(SongDownloadEndToEndTest, ASongNotOnTheDeviceIsFetchedThroughDropsAndPlay
         << "progress " << panel->progressText->text();
     ASSERT_TRUE(panel->isStartGame) << panel->tipText->text();
     EXPECT_FALSE(ui->IsActive(UIManager::UIType::DOWNLOAD));
+    // The list stands in for the menu, which the run's start closes with every panel: the panels'
+    // canvas is over the run's, so a list left up would take the steering finger.
+    area->gameObject()->SetActive(false);
 
     // Progress climbed through the drops and never went back.
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << testing::PrintToString(shown);
@@ -114,9 +117,6 @@ TEST_F(SongDownloadEndToEndTest, ASongNotOnTheDeviceIsFetchedThroughDropsAndPlay
     ASSERT_TRUE(gm->music && gm->music->clip());
     EXPECT_GE(gm->music->clip()->length() * 1000.0, song->EndTime);
 
-    // The list goes with the menu that holds it once the run starts; the panels' canvas is over
-    // the run's, so a list left up would take the steering drags.
-    area->gameObject()->SetActive(false);
     for (int i = 0; i < 60 * 60 * 6 && !pilot->finished; ++i) Step();
     ASSERT_TRUE(pilot->finished) << pilot->report.landings.size() << " landings";
     EXPECT_TRUE(pilot->report.deaths.empty());
