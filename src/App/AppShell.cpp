@@ -18,9 +18,12 @@
 #include "Promotion/PromoManager.h"
 #include "Screens/AdsPanel.h"
 #include "Screens/CheckNetPanel.h"
+#include "Screens/MainView.h"
 #include "Screens/MoreGamePanel.h"
 #include "Screens/ProtocolPanel.h"
 #include "Screens/RatePanel.h"
+#include "Screens/SettingPanel.h"
+#include "Screens/SkinUiGame.h"
 
 namespace {
 // A window's first frame with anything on it is its second (the first warms the GL programs up
@@ -61,6 +64,10 @@ void AppShell::RegisterTemplates() {
     RatePanel::RegisterTemplate();
     MoreGamePanel::RegisterTemplate();
     ProtocolPanel::RegisterTemplate();
+    // The menu with its skin screen, the settings, and the run's skin view.
+    MainView::RegisterTemplate();
+    SettingPanel::RegisterTemplate();
+    SkinUiGame::RegisterWithRun();
 }
 
 void AppShell::Start(bool playerLater) {

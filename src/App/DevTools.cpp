@@ -14,10 +14,13 @@
 #include "Screens/DailyPanel.h"
 #include "Screens/DownLoadPanel.h"
 #include "Screens/LoadScene.h"
+#include "Screens/MainView.h"
 #include "Screens/MoreGamePanel.h"
 #include "Screens/ProtocolPanel.h"
 #include "Screens/RatePanel.h"
 #include "Screens/RevivePanel.h"
+#include "Screens/SettingPanel.h"
+#include "Screens/SkinUiGame.h"
 #include "Screens/SongListScreen.h"
 #include "Screens/TaskPanel.h"
 #include "Screens/TrialPanel.h"
@@ -41,6 +44,9 @@ void DevTools::Register() {
     RatePanel::RegisterPreview();
     MoreGamePanel::RegisterPreview();
     ProtocolPanel::RegisterPreview();
+    MainView::RegisterPreview();
+    SettingPanel::RegisterPreview();
+    SkinUiGame::RegisterPreview();
     LoadScene::RegisterPreview();
     TitleScene::RegisterPreview();
 }

@@ -84,7 +84,9 @@ int main(int argc, char** argv) {
         platform = std::make_unique<Engine::HeadlessPlatform>(cl.fixedDelta);
     } else {
         std::string error;
-        platform = Engine::SdlPlatform::Create({}, &error);
+        Engine::SdlPlatform::Options window;
+        if (cl.windowWidth > 0) window.width = cl.windowWidth, window.height = cl.windowHeight;
+        platform = Engine::SdlPlatform::Create(window, &error);
         if (!platform) {
             std::fprintf(stderr, "rhythmora: %s (run with --headless to play without a window)\n",
                          error.c_str());
@@ -127,9 +129,9 @@ int main(int argc, char** argv) {
     launch.autoplayError = static_cast<float>(cl.autoplayError);
     launch.seed = static_cast<uint32_t>(cl.seed);
     launch.jitter = cl.jitter;
-    // Desktop play's keys (Space or a click starts a run, Escape pauses it) wherever a player
-    // plays; a measurement by autoplay has no player.
-    launch.desktopKeys = !cl.autoplay;
+    // Desktop play's keys (Space or a click starts a run, Escape pauses it) for a song started by
+    // name; under the menus a click belongs to their buttons, and autoplay has no player.
+    launch.desktopKeys = !cl.play.empty();
     // A preview of the title goes on into the game scene too.
     GameScene::Register(launch);
     if (playLevel) Engine::SceneManager::LoadScene(GameScene::kName);
@@ -137,6 +139,11 @@ int main(int argc, char** argv) {
         LoadingScene::Register();
         TitleScene::Register();
         Engine::SceneManager::LoadScene(LoadingScene::kName);
+    }
+    if (!playLevel && (cl.show == "MAIN" || cl.show == "THEME_MAIN")) {
+        // The menu starts runs: the game scene waits under it for the level its play button hands over.
+        GameScene::Register(GameScene::Launch{});
+        Engine::SceneManager::LoadScene(GameScene::kName);
     }
     if (!cl.show.empty()) {
         std::string why = ScreenPreviews::Open(cl.show, app);

@@ -171,6 +171,28 @@ TEST_F(ScriptedRunTest, ShowOpensTheNetworkNoticeAsTheWatchDoes) {
     EXPECT_EQ(o.status, 0) << o.err;
 }
 
+TEST_F(ScriptedRunTest, TheMenusPlayButtonStartsARunWhosePauseMenuGoesHomeToTheMenu) {
+    Outcome o = Game({"--show", "MAIN", "--input-script",
+                      Script("until panel DAILY\n"
+                             "wait 1\n"
+                             "tap \"Just 100\"\n"
+                             "until nopanel DAILY\n"
+                             "expect text \"Neon Harbor\"\n"
+                             "tap \"playGameBtn\"\n"
+                             "until panel DOWNLOAD 5\n"
+                             "until text \"Drag to start\" 20\n"
+                             "autoplay on\n"
+                             "wait 3\n"
+                             "tap \"pauseButton\"\n"
+                             "until panel SETTING 5\n"
+                             "wait 0.6\n"
+                             "tap \"Home\"\n"
+                             "until panel MAIN 5\n"
+                             "expect nopanel SETTING\n"
+                             "expect text \"Neon Harbor\"\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+}
+
 TEST_F(ScriptedRunTest, ShowOpensTheToastForAScriptToLookAt) {
     Outcome o = Game({"--show", "TIP", "--input-script",
                       Script("until panel TIP\n"
@@ -269,7 +291,9 @@ TEST_F(ScriptedRunTest, APlainStartGoesFromTheLoaderThroughTheTermsIntoTheFirstS
                                                "expect nopanel DOWNLOAD\n"
                                                "tap \"Accept\"\n"
                                                "until panel DOWNLOAD 10\n"
-                                               "until text \"Drag to start\" 30\n"
+                                               "# the run waits under the download screen\n"
+                                               "until nopanel DOWNLOAD 30\n"
+                                               "expect text \"Drag to start\"\n"
                                                "autoplay on\n"
                                                "until notext \"Drag to start\" 5\n"
                                                "wait 5\n"
@@ -283,11 +307,17 @@ TEST_F(ScriptedRunTest, APlainStartGoesFromTheLoaderThroughTheTermsIntoTheFirstS
     EXPECT_TRUE(Has(o.log, "entering GameScene"));
     EXPECT_TRUE(Has(rhtest::ReadFile(dir.file("analytics.jsonl")), "startScene"));
 
-    // The terms are remembered: no dialog, no input, straight into the game.
+    // The terms are remembered: no dialog, no input, straight into the game; after the first
+    // play (the results screen clears the flag) a launch opens the main menu.
+    Engine::PlayerPrefs::Open(dir.file("prefs.db"));
+    Engine::PlayerPrefs::SetInt("PlayerIsFirstPlay", 0);
+    Engine::PlayerPrefs::Close();
     o = Game({"--input-script", Script("until object LoginPanel 10\n"
                                        "expect noobject ProtocolPanel\n"
-                                       "until object GameManager 15\n"
-                                       "expect noobject LoginPanel\n")});
+                                       "until panel MAIN 15\n"
+                                       "expect noobject LoginPanel\n"
+                                       "expect nopanel DOWNLOAD\n"
+                                       "expect object GameManager\n")});
     EXPECT_EQ(o.status, 0) << o.err;
 }
 
