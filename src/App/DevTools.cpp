@@ -13,6 +13,7 @@
 #include "Screens/CoinShop.h"
 #include "Screens/DailyPanel.h"
 #include "Screens/DownLoadPanel.h"
+#include "Screens/HistoryScreen.h"
 #include "Screens/LoadScene.h"
 #include "Screens/MainView.h"
 #include "Screens/MoreGamePanel.h"
@@ -39,6 +40,7 @@ void DevTools::Register() {
     TrialPanel::RegisterPreview();
     RevivePanel::RegisterPreview();
     SongListScreen::RegisterPreview();
+    HistoryScreen::RegisterPreview();
     DownLoadPanel::RegisterPreview();
     TaskPanel::RegisterPreview();
     RatePanel::RegisterPreview();

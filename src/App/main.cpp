@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     Engine::App app(std::move(platform));
     // A plain start is the game as a player meets it: the loading screen, the title, then the
     // menus (or the first song). --play, --autoplay, --show and the demos skip that way in.
-    const bool playLevel = cl.autoplay || !cl.play.empty();
+    const bool playLevel = cl.autoplay || !cl.play.empty() || cl.replay > 0;
     const bool flow = cl.demo.empty() && cl.show.empty() && !playLevel;
     // Every path of the game has these: dispatcher, vibration, analytics, the profile, saving on
     // pause. With the loading screen, it sets them up itself.
@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
     launch.autoplayError = static_cast<float>(cl.autoplayError);
     launch.seed = static_cast<uint32_t>(cl.seed);
     launch.jitter = cl.jitter;
+    launch.replayRun = cl.replay;
     // Desktop play's keys (Space or a click starts a run, Escape pauses it) for a song started by
     // name; under the menus a click belongs to their buttons, and autoplay has no player.
     launch.desktopKeys = !cl.play.empty();
@@ -169,8 +170,8 @@ int main(int argc, char** argv) {
             app.RequestQuit();
         });
     }
-    // An autoplayed level runs until its run is over, a script until its end.
-    const bool runsToItsEnd = cl.autoplay || !cl.inputScript.empty();
+    // An autoplayed level or a replay runs until its run is over, a script until its end.
+    const bool runsToItsEnd = cl.autoplay || cl.replay > 0 || !cl.inputScript.empty();
     long long frames = cl.frames > 0 ? cl.frames : (cl.headless && !runsToItsEnd ? 600 : -1);
     long long ran = app.Run(frames);
     if (renderer.screenshotPending()) {
