@@ -33,7 +33,7 @@ public:
     // The registered names, sorted.
     static std::vector<std::string> Registered();
 
-    // "" when `name` can be shown; else the error to report: "no such screen yet: GAMEOVER" for a
+    // "" when `name` can be shown; else the error to report: "no such screen yet: RANK" for a
     // screen still to be built, "unknown screen: FOO (screens: ...)" for a name no screen has.
     static std::string Check(const std::string& name);
     // Shows it; "" on success, else the error (Check's, or the preview's own failure).
