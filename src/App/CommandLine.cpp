@@ -1,5 +1,6 @@
 #include "App/CommandLine.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -18,7 +19,8 @@ const std::vector<std::string>& CommandLine::Demos() {
 const char* CommandLine::Usage() {
     return "usage: rhythmora [--headless] [--frames N] [--data-dir DIR] [--fixed-delta SECONDS]\n"
            "                 [--screenshot PATH [--after SECONDS]] [--demo panels|style]\n"
-           "                 [--play NAME] [--input-script FILE] [--show SCREEN]\n"
+           "                 [--play NAME] [--input-script FILE] [--show SCREEN|list]\n"
+           "                 [--size WxH]\n"
            "                 [--now \"YYYY-MM-DD HH:MM\"]\n"
            "                 [--autoplay --song NAME [--endless-loops K] [--report FILE]\n"
            "                  [--autoplay-error RATE] [--seed N] [--jitter]]\n";
@@ -110,6 +112,16 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
             if (!v) return c;
             if (v->empty()) return c.error = "--show needs a screen name", c;
             c.show = *v;
+        } else if (a == "--size") {
+            auto v = value("a size WxH");
+            if (!v) return c;
+            int w = 0, h = 0;
+            char end = 0;
+            if (std::sscanf(v->c_str(), "%dx%d%c", &w, &h, &end) != 2 || w < 64 || h < 64 || w > 8192 ||
+                h > 8192)
+                return c.error = "bad --size value: " + *v + " (want WxH, 64 to 8192 pixels each)", c;
+            c.width = w;
+            c.height = h;
         } else if (a == "--now") {
             auto v = value("a local time \"YYYY-MM-DD HH:MM\"");
             if (!v) return c;

@@ -26,6 +26,8 @@ struct CommandLine {
     // Tools for looking at screens.
     std::string inputScript;              // --input-script FILE: a scripted player (Engine::ScriptRunner)
     std::string show;                     // --show NAME: open one screen with sample data (ScreenPreviews)
+                                          // ("list": print the names that can be shown)
+    int width = 540, height = 960;        // --size WxH: the window's (or the headless screen's) size
     std::optional<Engine::DateTime> now;  // --now "YYYY-MM-DD HH:MM": the game's clock starts there
     bool help = false;
     std::string error;

@@ -50,6 +50,11 @@ int main(int argc, char** argv) {
     // Waited for at every return below, before the process's exit handlers run.
     const Bootstrap::BackgroundWork startupWork = Bootstrap::Run();
     DevTools::Register();
+    if (cl.show == "list") {
+        // One name a line, for tools that picture or check every screen.
+        for (const auto& name : ScreenPreviews::Registered()) std::printf("%s\n", name.c_str());
+        return 0;
+    }
 
     if (cl.headless && !cl.screenshotPath.empty()) {
         std::fprintf(stderr, "rhythmora: --screenshot needs a window; drop --headless\n");
@@ -74,10 +79,13 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<Engine::Platform> platform;
     if (cl.headless) {
-        platform = std::make_unique<Engine::HeadlessPlatform>(cl.fixedDelta);
+        platform = std::make_unique<Engine::HeadlessPlatform>(cl.fixedDelta, cl.width, cl.height);
     } else {
         std::string error;
-        platform = Engine::SdlPlatform::Create({}, &error);
+        Engine::SdlPlatform::Options options;
+        options.width = cl.width;
+        options.height = cl.height;
+        platform = Engine::SdlPlatform::Create(options, &error);
         if (!platform) {
             std::fprintf(stderr, "rhythmora: %s (run with --headless to play without a window)\n",
                          error.c_str());

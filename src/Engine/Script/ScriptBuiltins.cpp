@@ -5,16 +5,20 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "Engine/Core/App.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Net/WebRequestSystem.h"
 #include "Engine/Render/RenderSystem.h"
 #include "Engine/Script/InputScript.h"
 #include "Engine/Script/ScreenQuery.h"
 #include "Engine/Script/ScriptCommands.h"
 #include "Engine/Script/ScriptInput.h"
 #include "Engine/Storage/PlayerPrefs.h"
+#include "Engine/UI/LayoutCheck.h"
 #include "Engine/UI/Text.h"
 
 namespace Engine {
@@ -102,6 +106,15 @@ void RegisterConditions() {
                        return false;
                    }});
     ScriptCommands::RegisterCondition("pref", {"pref KEY VALUE", 2, nullptr, PrefHolds});
+    // Loads finish on the machine's clock, not the game's: a headless script that looks at a
+    // screen filled from the network waits for them.
+    ScriptCommands::RegisterCondition("idle", {"idle", 0, nullptr, [](const ScriptArgs&, std::string& seen) {
+                                                   auto* net = App::Current().FindSystem<WebRequestSystem>();
+                                                   const size_t n = net ? net->inFlight() : 0;
+                                                   if (n == 0) return true;
+                                                   seen = std::to_string(n) + " web request(s) in flight";
+                                                   return false;
+                                               }});
 }
 
 // ---- until / expect ----
@@ -300,6 +313,23 @@ void RegisterActions() {
                  return *result ? Status::Done() : Status::Failed(path + " could not be written");
              };
          }});
+    ScriptCommands::Register(
+        "layout", {"layout", [](const ScriptArgs& a) { return ScriptCommands::CountIs(a, 0, "layout"); },
+                   [](const ScriptArgs&) -> ScriptStep {
+                       const std::vector<LayoutCheck::Finding> found = LayoutCheck::Run();
+                       if (found.empty()) return nullptr;
+                       // Every fault on a line of its own, for tools that sort them; the failure
+                       // names the first few.
+                       std::string why =
+                           std::to_string(found.size()) + (found.size() == 1 ? " fault: " : " faults: ");
+                       for (size_t i = 0; i < found.size(); ++i) {
+                           std::fprintf(stderr, "layout fault: %s\n", found[i].message.c_str());
+                           Log::Warning("Script", "layout fault: ", found[i].message);
+                           if (i < 3) why += (i ? "; " : "") + found[i].message;
+                       }
+                       if (found.size() > 3) why += "; and " + std::to_string(found.size() - 3) + " more";
+                       return [why] { return Status::Failed(why); };
+                   }});
     ScriptCommands::Register(
         "quit", {"quit", [](const ScriptArgs& a) { return ScriptCommands::CountIs(a, 0, "quit"); },
                  [](const ScriptArgs&) -> ScriptStep { return [] { return Status::Quit(); }; }});
