@@ -254,7 +254,8 @@ void Controls(UIStack& stack, std::vector<Engine::Ref<RectTransform>>& rows) {
 // The icon set, two rows.
 void Icons(UIStack& stack, std::vector<Engine::Ref<RectTransform>>& rows) {
     const auto all = UIIcons::All();
-    const int perRow = 16;
+    // Two rows, however many icons there are.
+    const int perRow = static_cast<int>((all.size() + 1) / 2);
     const float size = 32;
     const float gap = (kWidth - perRow * size) / (perRow - 1);
     for (int r = 0; r * perRow < static_cast<int>(all.size()); ++r) {

@@ -9,9 +9,12 @@
 #include "Run/RunScriptCommands.h"
 #include "Screens/AdsPanel.h"
 #include "Screens/CheckNetPanel.h"
+#include "Screens/DownLoadPanel.h"
 #include "Screens/MoreGamePanel.h"
 #include "Screens/ProtocolPanel.h"
 #include "Screens/RatePanel.h"
+#include "Screens/SongListScreen.h"
+#include "Screens/TaskPanel.h"
 
 void DevTools::Register() {
     Engine::ScriptBuiltins::Register();
@@ -22,6 +25,9 @@ void DevTools::Register() {
     AdsPanel::RegisterPreview();
     CheckNetPanel::RegisterPreview();
     AdmobManager::RegisterPreview();
+    SongListScreen::RegisterPreview();
+    DownLoadPanel::RegisterPreview();
+    TaskPanel::RegisterPreview();
     RatePanel::RegisterPreview();
     MoreGamePanel::RegisterPreview();
     ProtocolPanel::RegisterPreview();

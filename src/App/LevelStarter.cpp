@@ -1,5 +1,6 @@
 #include "App/LevelStarter.h"
 
+#include "App/BuildId.h"
 #include "App/GameScene.h"
 #include "Catalogue/LevelFiles.h"
 #include "Engine/Audio/AudioClip.h"
@@ -11,6 +12,7 @@
 #include "Engine/Platform/Input.h"
 #include "Engine/Resources/Resources.h"
 #include "Panel/UIManager.h"
+#include "Profile/PlayerLocalData.h"
 #include "Records/EventManager.h"
 #include "Records/GameSceneEvent.h"
 #include "Records/MainSceneEvent.h"
@@ -50,6 +52,12 @@ void LevelStarter::Start() {
         Quit(2);
         return;
     }
+    if (!LevelFiles::IsSafeName(song->SongName)) {
+        // The song list comes from outside: a name like "../x" must not become a path.
+        Engine::Log::Error(kLog, "refusing level '", song->SongName, "': its name cannot be a file name");
+        Quit(2);
+        return;
+    }
     std::shared_ptr<Engine::AudioClip> clip = LevelFiles::LoadMusic(*song);
     if (!clip) {
         // The run still plays on frame time; only the music is missing.
@@ -60,9 +68,19 @@ void LevelStarter::Start() {
         pilot->errorRate = launch.autoplayError;
         pilot->seed = launch.seed;
         pilot->endlessLoops = launch.endlessLoops;
+        pilot->report.seed = launch.seed;
+        pilot->report.options = {{"endlessLoops", launch.endlessLoops},
+                                 {"autoplayError", launch.autoplayError},
+                                 {"jitter", launch.jitter},
+                                 {"answerRevives", pilot->answerRevives}};
+        pilot->report.chartMd5 = LevelFiles::ChartMD5(*song);
+        pilot->report.buildId = RH_BUILD_ID;
         pilot_ = pilot;
     }
-    const std::string kind = launch.autoplay && launch.endlessLoops < 0 ? "normal" : "endless";
+    // Autoplay plays what it is asked; a player's first run plays the chart once, the rest loop.
+    const std::string kind = launch.autoplay ? (launch.endlessLoops < 0 ? "normal" : "endless")
+                             : PlayerLocalData::IsFirstPlay() ? "normal"
+                                                              : "endless";
     GamePlayBus::PostNotification(MainSceneEvent::GamePlay, this, song, clip, 0, kind);
     started_ = true;
 }
@@ -92,7 +110,7 @@ void LevelStarter::Update() {
     started_ = false;
     int code = 0;
     if (!launch.reportPath.empty() && !pilot_->WriteReport(launch.reportPath)) code = 1;
-    Engine::Log::Info(kLog, "autoplay over: ", pilot_->landings.size(), " landings, score ",
+    Engine::Log::Info(kLog, "autoplay over: ", pilot_->report.landings.size(), " landings, score ",
                       gm ? gm->Score : 0);
     Quit(code);
 }

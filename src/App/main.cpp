@@ -24,6 +24,9 @@
 #include "Profile/SaveManager.h"
 #include "Records/SongData.h"
 #include "Run/RunFittings.h"
+#include "Screens/DownLoadPanel.h"
+#include "Screens/SongListScreen.h"
+#include "Screens/TaskPanel.h"
 #include "demos/Panels/PanelsDemo.h"
 #include "demos/Style/StyleDemo.h"
 
@@ -97,6 +100,10 @@ int main(int argc, char** argv) {
     AppServices::Launch();
     // Every template and figure of the game, the run's components fitted.
     RunFittings::RegisterArt();
+    // The screens' templates, built when first opened.
+    DownLoadPanel::RegisterTemplate();
+    TaskPanel::RegisterTemplate();
+    SongListScreen::RegisterTemplate();
     // The shell's services (ads among them) and the in-house ad player, for every kind of start.
     AppShell::Start();
     // The profile's snapshot is written at every start; with an account server configured the

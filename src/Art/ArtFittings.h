@@ -39,4 +39,6 @@ struct ArtFittings {
     std::function<void(Engine::SceneObject* ring)> stagePulse;    // the sound stage's ring
     std::function<void(Engine::SceneObject* coin)> extraCoin;     // the coin beside the track
     std::function<void(Engine::SceneObject* area)> steeringArea;  // full screen of the in-run interface
+    // Full screen of the in-run interface, over everything: where a touch outside play bursts.
+    std::function<void(Engine::SceneObject* layer)> clickLayer;
 };

@@ -25,8 +25,13 @@ void DressingScroller::LateUpdate() {
         Engine::Transform* c = t->GetChild(i);
         Engine::Vector3 p = c->localPosition();
         p.z -= dz;
-        if (span > 0.0f)
-            while (p.z < behind) p.z += span;
+        // Wrapped in one step, not a span at a time: how far the node went in one frame is not
+        // ours to bound (a level's tempo sets the speed), and far enough a float stops moving by
+        // a span at all.
+        if (span > 0.0f && p.z < behind) {
+            const float wrapped = behind + std::fmod(p.z - behind, span);
+            p.z = std::isfinite(wrapped) ? (wrapped < behind ? wrapped + span : wrapped) : behind;
+        }
         c->setLocalPosition(p);
     }
 }

@@ -243,6 +243,15 @@ Engine::SceneObject* RunInterface::BuildCanvas(Engine::Transform* parent, const 
     RectTransform* skinView = Node("skinView", r, {0.5f, 0.0f}, {0, 220}, {660, 360});
     Panel(skinView, Color::FromBytes(20, 22, 34, 230), 30);
     skinView->gameObject()->SetActive(false);
+
+    // Touch bursts outside play: the whole screen, drawn over the panels shown above the run.
+    RectTransform* clicks = Node("TouchEffect", r, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    clicks->setAnchorMin({0, 0});
+    clicks->setAnchorMax({1, 1});
+    auto* clickCanvas = clicks->gameObject()->AddComponent<Engine::Canvas>();
+    clickCanvas->overrideSorting = true;
+    clickCanvas->sortingOrder = kClickLayerOrder;
+    if (fittings.clickLayer) fittings.clickLayer(clicks->gameObject());
     return root;
 }
 
@@ -283,7 +292,7 @@ Engine::Transform* RunInterface::BuildCameraRig(Engine::Transform* parent) {
     line->emission.rateOverTime = 20;
     auto* camObj = Engine::SceneObject::Create("Main Camera", rig->transform());
     camObj->transform()->setLocalPosition({0, 1.4f, -2.6f});
-    camObj->transform()->setLocalEulerAngles({18, 0, 0});
+    camObj->transform()->setLocalEulerAngles({13, 0, 0});
     auto* cam = camObj->AddComponent<Engine::Camera>();
     cam->fieldOfView = 60.0f;
     cam->clearFlags = Engine::CameraClearFlags::SolidColor;

@@ -21,6 +21,8 @@ public:
     static constexpr const char* kTapTemplate = "Prefabs/TapEffect";
     static constexpr const char* kTapFeverTemplate = "Prefabs/TapFeverEffect";
     static constexpr const char* kCoinTemplate = "Prefabs/CoinEffect";
+    // Sorting order of the in-run interface's touch-burst layer: over every panel canvas.
+    static constexpr int kClickLayerOrder = 1000;
 
     // The templates of this file, for GameArt::Register.
     static void AddTemplates(GameArt::TemplateList& list, const ArtFittings& fittings);

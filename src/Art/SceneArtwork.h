@@ -41,8 +41,8 @@ public:
     static constexpr const char* kSoundBar = "Prefabs/SoundBar";
 
     // Where the backdrops expect the camera, relative to the track's parent node.
-    static constexpr float kCameraY = 1.9f;
-    static constexpr float kCameraZ = -3.2f;
+    static constexpr float kCameraY = 2.35f;
+    static constexpr float kCameraZ = -4.6f;
     static constexpr float kCameraPitch = 15.0f;
 
     // Template path of backdrop i: "Prefabs/Scene" + i.

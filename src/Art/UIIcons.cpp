@@ -179,6 +179,16 @@ std::shared_ptr<Engine::Sprite> Trophy() {
     return p.ToSprite("icon_trophy");
 }
 
+std::shared_ptr<Engine::Sprite> Energy() {
+    const Shape bolt =
+        P::Offset(P::Polygon({{38, 6}, {15, 36}, {29, 36}, {24, 58}, {49, 26}, {35, 26}, {42, 6}}), 1.5f);
+    IconPainter p(G, kPrizePixels);
+    p.Fill(P::Offset(bolt, 2.5f), UIIcons::kGoldDeep);
+    p.FillGradient(bolt, UIIcons::kGoldLight, UIIcons::kGold, 6, 58);
+    p.Fill(P::Intersect(P::Offset(bolt, -2.5f), P::Box({30, 22}, {7, 10})), kHighlight);
+    return p.ToSprite("icon_energy");
+}
+
 // ---- Glyph icons ----
 
 std::shared_ptr<Engine::Sprite> Play() {
@@ -396,6 +406,7 @@ std::vector<std::pair<std::string, UIIcons::Maker>> UIIcons::All() {
         {kVibration, &Vibration},
         {kSensitivity, &Sensitivity},
         {kTrophy, &Trophy},
+        {kEnergy, &Energy},
     };
 }
 

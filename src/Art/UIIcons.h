@@ -61,6 +61,7 @@ public:
     static constexpr const char* kVibration = "Pictures/UI/icon_vibration";
     static constexpr const char* kSensitivity = "Pictures/UI/icon_sensitivity";
     static constexpr const char* kTrophy = "Pictures/UI/icon_trophy";
+    static constexpr const char* kEnergy = "Pictures/UI/icon_energy";
 
     using Maker = std::function<std::shared_ptr<Engine::Sprite>()>;
     // Every icon's resource path with the function that draws it, in a fixed order. GameArt

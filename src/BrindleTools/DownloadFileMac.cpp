@@ -117,7 +117,8 @@ void DownloadFileMac::Run(HttpTransfer& http) {
         sizeValidator_.reset();
         if (_downUnit->size <= 0 && !QuerySize(http)) return;
         _allSize = _downUnit->size.load();
-        _curSize = 0;
+        // _curSize keeps what the last attempt left on disk until Fetch looks: a progress bar read
+        // meanwhile must not drop to 0 between a cut connection and its resume.
 
         _state = DownloadMacState::Download;
         if (!Fetch(http)) return;

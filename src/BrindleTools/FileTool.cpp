@@ -177,7 +177,8 @@ Engine::Routine FileTool::GetAudioClipFromPatch(std::string url, AudioClipEvent 
     if (complete) complete(req->audioClip());
 }
 
-Engine::Routine FileTool::IEGetSprite2dFromUrl(std::string url, SpriteEvent result) {
+Engine::Routine FileTool::IEGetSprite2dFromUrl(std::string url, SpriteEvent result,
+                                               bool decodeOffMainThread) {
     if (url.empty()) {
         Log::Warning(kLog, "URL is nothing.");
         co_return;
@@ -191,6 +192,7 @@ Engine::Routine FileTool::IEGetSprite2dFromUrl(std::string url, SpriteEvent resu
         url = "file://" + url;
     }
     auto req = WebRequest::GetTexture(url);
+    req->decodeOffMainThread = decodeOffMainThread;
     co_await req->SendWebRequest();
     if (!req->isDone() || req->result() != WebRequest::Result::Success || !req->texture()) {
         Log::Warning(kLog, "==error message", req->error());

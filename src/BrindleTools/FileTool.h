@@ -44,8 +44,10 @@ public:
     // An MP3 from a web address or a file path, as an audio clip; nullptr when it fails.
     static Engine::Routine GetAudioClipFromPatch(std::string url, AudioClipEvent complete);
     // A PNG or JPEG from a web address or a file path, as a sprite of the whole texture. No callback
-    // at all when it fails; an undecodable image gives the 8x8 placeholder texture.
-    static Engine::Routine IEGetSprite2dFromUrl(std::string url, SpriteEvent result);
+    // at all when it fails; an undecodable image gives the 8x8 placeholder texture. With
+    // `decodeOffMainThread` the picture is decoded on the network thread, so no frame waits for it.
+    static Engine::Routine IEGetSprite2dFromUrl(std::string url, SpriteEvent result,
+                                                bool decodeOffMainThread = false);
 
     static void CreatFilePath(const std::string& filepath);
     static void CreatPath(const std::string& path);

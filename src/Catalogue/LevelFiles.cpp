@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "BrindleTools/FileTool.h"
+#include "BrindleTools/MD5Utils.h"
 #include "Catalogue/DataManager.h"
 #include "Engine/Audio/AudioClip.h"
 #include "Engine/Core/Application.h"
@@ -48,19 +49,24 @@ std::string LevelFiles::ChartName(const SongData* song) {
     return song ? song->SongName + "-hard" : std::string();
 }
 
+// Every place made from a name goes through the one rule: an unsafe name has no place at all.
 std::string LevelFiles::PackagedChart(const SongData& song) {
-    return "Level/" + ChartName(&song);
+    const std::string stem = ChartName(&song);
+    return IsSafeName(stem) ? "Level/" + stem : std::string();
 }
 
 std::string LevelFiles::PackagedMusic(const SongData& song) {
-    return "Musics/" + song.SongName;
+    return IsSafeName(song.SongName) ? "Musics/" + song.SongName : std::string();
 }
 
 std::string LevelFiles::DownloadedChart(const SongData& song) {
-    return Engine::Application::persistentDataPath() + "/Level/" + ChartName(&song) + ".json";
+    const std::string stem = ChartName(&song);
+    if (!IsSafeName(stem)) return {};
+    return Engine::Application::persistentDataPath() + "/Level/" + stem + ".json";
 }
 
 std::string LevelFiles::DownloadedMusic(const SongData& song) {
+    if (!IsSafeName(song.SongName)) return {};
     return Engine::Application::persistentDataPath() + "/" + song.SongName + ".mp3";
 }
 
@@ -123,6 +129,14 @@ bool LevelFiles::ReadChart(const SongData& song, const JsonAction& add) {
         }
     }
     return DataManager::LoadDecryptDataFromPath(DownloadedChart(song), add);
+}
+
+std::string LevelFiles::ChartMD5(const SongData& song) {
+    if (!IsSafeName(ChartName(&song))) return {};
+    if (auto asset = Engine::Resources::LoadText(PackagedChart(song)))
+        return BrindleTools::MD5Utils::GetMD5Hash(asset->text);
+    const std::string file = DownloadedChart(song);
+    return FileExists(file) ? BrindleTools::MD5Utils::GetMD5HashFromFile(file) : std::string();
 }
 
 std::shared_ptr<Engine::AudioClip> LevelFiles::LoadMusic(const SongData& song) {

@@ -35,6 +35,7 @@ public:
     // ---- names and places ----
     // The chart file stem of a level: SongName + "-hard" (empty for no song).
     static std::string ChartName(const SongData* song);
+    // Each is empty for a song whose name is not safe (IsSafeName).
     static std::string PackagedChart(const SongData& song);    // resource path
     static std::string PackagedMusic(const SongData& song);    // resource path
     static std::string DownloadedChart(const SongData& song);  // full path in the data folder
@@ -60,6 +61,9 @@ public:
     // A damaged packaged chart is logged and what was read before the fault stays handed out; a
     // damaged download is deleted so it is fetched again. False when nothing whole was read.
     static bool ReadChart(const SongData& song, const JsonAction& add);
+    // MD5 of the chart file the run reads (the packaged copy, else the downloaded one); empty when
+    // there is none.
+    static std::string ChartMD5(const SongData& song);
     // The music as a clip: the packaged clip or else the downloaded file; null when neither.
     static std::shared_ptr<Engine::AudioClip> LoadMusic(const SongData& song);
     // Drops the packaged clip from the resource cache once a run is done with it.

@@ -15,6 +15,10 @@ enum class RunEvent : int32_t {
     DressingDestroyed = 3,  // the run's dressing was taken down
     SceneColor = 4,         // the scene colours fade to a scheme (colour + 3 x texture set)
     SettingShown = 5,       // the pause button opened the settings panel
+    LoopStarted = 6,        // an endless loop began (its number, from 1)
+    LoopMusicStarted = 7,   // the ball reached the loop's time 0 and its music started over
+    RunFinished = 8,        // the run is finishing: past its last tile, or nothing left to play
+    RunFailed = 9,          // the run failed (a declined revive, or none left)
 };
 
 // The scene effects a run asks the dressing's effect manager for.
@@ -29,5 +33,5 @@ enum class SceneEffect : int32_t {
 
 using LandingBus = EventManager<RunEvent, Block*, int>;  // the tile and the judgement (Judgement)
 using SceneEffectBus = EventManager<RunEvent, SceneEffect, Engine::Vector3>;  // the effect and where
-using RunNoticeBus = EventManager<RunEvent>;      // DressingDestroyed, SettingShown
-using RunIndexBus = EventManager<RunEvent, int>;  // DressingLoaded, SceneColor
+using RunNoticeBus = EventManager<RunEvent>;      // DressingDestroyed, SettingShown, RunFinished, RunFailed
+using RunIndexBus = EventManager<RunEvent, int>;  // DressingLoaded, SceneColor, LoopStarted, LoopMusicStarted

@@ -28,24 +28,6 @@ namespace {
 
 constexpr const char* kLog = "AutoPilot";
 
-const char* KindName(NoteType t) {
-    switch (t) {
-        case NoteType::Normal:
-            return "Normal";
-        case NoteType::Star:
-            return "Star";
-        case NoteType::Slider:
-            return "Slider";
-        case NoteType::MoreHit:
-            return "MoreHit";
-        case NoteType::Boom:
-            return "Boom";
-        case NoteType::Coin:
-            return "Coin";
-    }
-    return "Normal";
-}
-
 }  // namespace
 
 void AutoPilot::Start() {
@@ -59,14 +41,34 @@ void AutoPilot::Start() {
         if (Engine::Transform* t = gm->hud.canvas->transform()->FindDeep("TouchArea"))
             touch_ = t->gameObject()->GetComponent<TouchLogic>();
     if (!touch_) Engine::Log::Error(kLog, "no steering area in the run's interface");
-    LandingBus::AddListener(
-        RunEvent::Landing, Engine::Ref<Engine::Component>(this),
-        [this](Engine::Component*, Block* const& tile, const int& result) { OnLanding(tile, result); });
-    GameSceneBus::AddListener(GameSceneEvent::Death, Engine::Ref<Engine::Component>(this),
-                              [this](Engine::Component*) {
-                                  ++deaths;
-                                  deathAt_ = Engine::Time::time;
-                              });
+    const Engine::Ref<Engine::Component> self(this);
+    LandingBus::AddListener(RunEvent::Landing, self,
+                            [this](Engine::Component*, Block* const& tile, const int& result) {
+                                if (GameManager* g = GameManager::Instance(); g && tile)
+                                    report.LandingAnnounced(*g, *tile, result);
+                            });
+    NoteTriggerBus::AddListener(GameSceneEvent::NoteTrigger, self, [this](Engine::Component*, Block* const&) {
+        if (GameManager* g = GameManager::Instance()) report.LandingScored(*g);
+    });
+    GameSceneBus::AddListener(GameSceneEvent::Death, self, [this](Engine::Component*) {
+        if (GameManager* g = GameManager::Instance()) report.Died(*g);
+        deathAt_ = Engine::Time::time;
+    });
+    GameSceneFlagBus::AddListener(
+        GameSceneEvent::Resurrect, self,
+        [this](Engine::Component*, const bool& revived) { report.Answered(revived); });
+    RunIndexBus::AddListener(RunEvent::LoopStarted, self, [this](Engine::Component*, const int&) {
+        if (GameManager* g = GameManager::Instance()) report.LoopStarted(*g);
+    });
+    RunIndexBus::AddListener(RunEvent::LoopMusicStarted, self, [this](Engine::Component*, const int&) {
+        if (GameManager* g = GameManager::Instance()) report.LoopMusicStarted(*g);
+    });
+    RunNoticeBus::AddListener(RunEvent::RunFinished, self, [this](Engine::Component*) {
+        if (report.ending == "unfinished") report.ending = "finished";
+    });
+    RunNoticeBus::AddListener(RunEvent::RunFailed, self, [this](Engine::Component*) {
+        if (report.ending == "unfinished") report.ending = "failed";
+    });
     const auto& p = Engine::App::Current().platform();
     pointer_ = {p.screenWidth() / 2.0f, p.screenHeight() / 3.0f};
 }
@@ -126,6 +128,7 @@ void AutoPilot::LateUpdate() {
     if (!gm || finished) return;
     if (endlessLoops >= 0 && gm->IsEndlessMode && gm->endlessLoopCount > endlessLoops) {
         finished = true;
+        if (report.ending == "unfinished") report.ending = "loopsDone";
         if (down_) Release();
         return;
     }
@@ -190,75 +193,8 @@ void AutoPilot::LateUpdate() {
     if (std::fabs(dx) > 1e-4f) MoveTo({pointer_.x + dx, pointer_.y});
 }
 
-void AutoPilot::OnLanding(Block* tile, int result) {
-    GameManager* gm = GameManager::Instance();
-    if (!gm || !tile) return;
-    Landing l;
-    l.index = static_cast<int>(landings.size());
-    l.loop = gm->endlessLoopCount;
-    const int note = gm->jumpIndex - GameManager::preNoteNum;
-    if (note >= 0 && note < static_cast<int>(gm->track.noteList.size())) {
-        l.noteTimeMs = gm->track.noteList[note].Time;
-    } else {
-        const float bpm = gm->CurrentSong && gm->CurrentSong->SongBPM > 0 ? gm->CurrentSong->SongBPM : 120.0f;
-        l.noteTimeMs = (gm->jumpIndex + 1) * 60000.0 / bpm;
-    }
-    l.kind = tile->IsChangeColorBlock ? "ColorChange" : KindName(tile->Type);
-    l.judgement = result;
-    Ball* ball = gm->BallObj.get();
-    if (ball) {
-        l.lateral = std::fabs(ball->transform()->localPosition().x - tile->transform()->localPosition().x);
-        const double pitch = gm->music ? gm->music->pitch() : 1.0;
-        const double overshoot = std::max(0.0, static_cast<double>(ball->passTime - ball->jumpTime));
-        l.frameLagMs = overshoot * 1000.0;
-        l.errorMs = (gm->HeardMusicTime() - overshoot * pitch) * 1000.0 - l.noteTimeMs;
-    }
-    landings.push_back(l);
-}
-
 std::string AutoPilot::ReportJson() const {
-    GameManager* gm = GameManager::Instance();
-    int perfect = 0, cool = 0;
-    double sum = 0, sumAbs = 0, maxAbs = 0, sumLag = 0, maxLag = 0;
-    for (const Landing& l : landings) {
-        (l.judgement == Judgement::Perfect ? perfect : cool)++;
-        sum += l.errorMs;
-        sumAbs += std::fabs(l.errorMs);
-        maxAbs = std::max(maxAbs, std::fabs(l.errorMs));
-        sumLag += l.frameLagMs;
-        maxLag = std::max(maxLag, l.frameLagMs);
-    }
-    const double n = landings.empty() ? 1.0 : static_cast<double>(landings.size());
-    RunReport::Document doc;
-    doc["song"] = gm && gm->CurrentSong ? gm->CurrentSong->SongName : "";
-    doc["kind"] = gm ? gm->CurSongDiff : "";
-    doc["score"] = gm ? gm->Score : 0;
-    doc["stars"] = gm ? gm->Star : 0;
-    doc["crowns"] = gm ? gm->Crown : 0;
-    doc["extraCoins"] = gm ? gm->ExtraCoinNum : 0;
-    doc["fullCombo"] = gm && gm->IsFullCombo;
-    doc["landingCount"] = landings.size();
-    doc["perfect"] = perfect;
-    doc["cool"] = cool;
-    doc["deaths"] = deaths;
-    doc["meanErrorMs"] = sum / n;
-    doc["meanAbsErrorMs"] = sumAbs / n;
-    doc["maxAbsErrorMs"] = maxAbs;
-    doc["meanFrameLagMs"] = sumLag / n;
-    doc["maxFrameLagMs"] = maxLag;
-    doc["landings"] = RunReport::Document::array();
-    for (const Landing& l : landings) {
-        RunReport::Document entry;
-        entry["noteTimeMs"] = l.noteTimeMs;
-        entry["loop"] = l.loop;
-        entry["kind"] = l.kind;
-        entry["judgement"] = l.judgement == Judgement::Perfect ? "perfect" : "cool";
-        entry["lateral"] = static_cast<double>(l.lateral);
-        entry["musicMinusNoteMs"] = l.errorMs;
-        entry["frameLagMs"] = l.frameLagMs;
-        doc["landings"].push_back(std::move(entry));
-    }
-    return RunReport::Write(doc);
+    return RunReport::Write(report.ToDocument(GameManager::Instance()));
 }
 
 bool AutoPilot::WriteReport(const std::string& path) const {

@@ -7,6 +7,7 @@
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Ref.h"
 #include "Engine/Math/Vector2.h"
+#include "Run/RunReport.h"
 
 class Block;
 class TouchLogic;
@@ -15,28 +16,17 @@ class TouchLogic;
 // moves it so the ball steers toward each real tile (never a decoy), through the same drag
 // input the player uses. With an error rate, that share of landings is aimed off the centre
 // (cool) and, rarely, beside the tile (a miss); deaths are then answered with a revive. It keeps
-// a record of every landing for the run's report.
+// the run's record (RunReport) from the run's notices.
 class AutoPilot : public Engine::Component {
 public:
-    // One landing as the report lists it.
-    struct Landing {
-        int index = 0;          // landing number in the run, from 0
-        int loop = 0;           // endless loop, 0 on the first pass
-        double noteTimeMs = 0;  // the note's time in the song (lead-in tiles: their beat)
-        std::string kind;       // tile kind
-        int judgement = 0;      // Judgement::Perfect or Judgement::Cool
-        float lateral = 0.0f;   // |ball x - tile x| at the landing
-        double errorMs = 0;     // heard music time at the landing instant minus the note time
-        double frameLagMs = 0;  // how far past the landing instant the frame that judged it ran
-    };
-
     float errorRate = 0.0f;  // share of landings aimed off centre
     uint32_t seed = 1;
     bool answerRevives = true;
     int endlessLoops = -1;  // endless: stop once this many loops past the first pass are done
 
-    std::vector<Landing> landings;
-    int deaths = 0;
+    // The run's record: landings, deaths, loops, and what the run was (the caller fills in the
+    // seed, options, chart digest and build).
+    RunReport report;
     bool finished = false;  // the run ended (finished, failed or enough loops)
 
     void Start() override;
@@ -49,7 +39,6 @@ public:
     bool WriteReport(const std::string& path) const;
 
 private:
-    void OnLanding(Block* tile, int result);
     void Press(Engine::Vector2 at);
     void MoveTo(Engine::Vector2 at);
     void Release();

@@ -29,7 +29,8 @@ constexpr const char* kLog = "Ball";
 constexpr float kBoundarySlack = 1e-5f;
 
 float BeatSeconds(const GameManager* gm) {
-    float bpm = gm && gm->CurrentSong ? gm->CurrentSong->SongBPM : 0.0f;
+    // The tempo as played: the builder has already put a level's unusable tempo right.
+    float bpm = gm ? gm->track.bpm : 0.0f;
     if (!(bpm > 0.0f) || !std::isfinite(bpm)) bpm = static_cast<float>(GameManager::StandardBpm);
     return 60.0f / bpm;
 }
@@ -85,6 +86,17 @@ void Ball::Awake() {
         if (Engine::Transform* man = Model()) animator = man->gameObject()->GetComponent<Engine::Animator>();
 }
 
+double Ball::TrackZ() const {
+    const float z = transform()->localPosition().z;
+    return static_cast<float>(trackZ_) == z ? trackZ_ : static_cast<double>(z);
+}
+
+void Ball::PlaceOnTrack(Vector3 localPosition, double trackZ) {
+    localPosition.z = static_cast<float>(trackZ);
+    transform()->setLocalPosition(localPosition);
+    trackZ_ = trackZ;
+}
+
 void Ball::Init(float gameSpeed, int ballSkinId) {
     isJump = false;
     GameManager* gm = GameManager::Instance();
@@ -104,8 +116,9 @@ void Ball::JumpTo(Block* tile) {
     dst = tile->transform()->localPosition();
     passTime = 0.0f;
     isJump = true;
-    const float z = transform()->localPosition().z;
-    jumpTime = vz > 0.0f ? (dst.z - z) / vz : 0.0f;
+    // Measured along the track in double: far down it a float z is too coarse to time a hop.
+    trackZ_ = TrackZ();
+    jumpTime = vz > 0.0f ? static_cast<float>((tile->TrackZ() - trackZ_) / vz) : 0.0f;
     const HopShape shape = HopProfile(jumpTime, BeatSeconds(gm));
     targetHeight = shape.apex;
     if (!(jumpTime > 0.0f)) {
@@ -156,8 +169,7 @@ void Ball::Update() {
     const float k = jumpTime / 2.0f - passTime;
     p.y = targetHeight - g / 2.0f * k * k;
     // Anything that moved the ball (set-up, a revive, a new loop) is taken over as it stands.
-    if (std::fabs(static_cast<float>(trackZ_) - p.z) > 1e-3f) trackZ_ = p.z;
-    trackZ_ += static_cast<double>(dt) * vz;
+    trackZ_ = TrackZ() + gm->PlayDeltaSeconds() * vz;
     p.z = static_cast<float>(trackZ_);
     t->setLocalPosition(p);
 
@@ -177,6 +189,7 @@ void Ball::Judge() {
         lastJudgement_ = Judgement::Miss;
         const bool onDecoy = tile->BrokenIndex >= 2 ||
                              (tile->BrokenIndex == 1 && std::fabs(x - tile->brokenPosX) < checkValue);
+        lastMissOnDecoy_ = onDecoy;
         if (onDecoy) {
             PlayDeathBurst();
             gameObject()->SetActive(false);
@@ -189,6 +202,11 @@ void Ball::Judge() {
         return;
     }
     isJump = false;
+    // The hop ends at the rest height. The frame that judged it ran a little past the landing
+    // and left the ball that much below; a new loop reads its rest height from here.
+    Vector3 p = transform()->localPosition();
+    p.y = defaultHeight;
+    transform()->setLocalPosition(p);
     lastJudgement_ = c <= perfectRange ? Judgement::Perfect : Judgement::Cool;
     if (gm) gm->JumpEnd(tile, lastJudgement_);
 }

@@ -77,6 +77,14 @@ public:
 
     // How the last hop ended: -1 none yet, 0 perfect, 1 cool, 2 miss.
     int lastJudgement() const { return lastJudgement_; }
+    // The last miss was on a decoy (it burst at once) rather than beside the tile.
+    bool lastMissOnDecoy() const { return lastMissOnDecoy_; }
+
+    // The ball's distance along the track, exactly (the transform holds it rounded to float);
+    // the transform's own z once something else has moved the ball.
+    double TrackZ() const;
+    // Puts the ball at a local position whose z is `trackZ` rounded (a revive, a new run).
+    void PlaceOnTrack(Engine::Vector3 localPosition, double trackZ);
 
     // The animation the kid played last ("" for the plain ball).
     const std::string& currentAnimation() const { return currentAnimation_; }
@@ -94,6 +102,7 @@ private:
     Engine::SceneObject* Part(const char* path) const;
 
     int lastJudgement_ = -1;
+    bool lastMissOnDecoy_ = false;
     // The ball's distance along the track, summed in double: a float sum of per-frame steps
     // drifts by milliseconds over a long song once z reaches the hundreds.
     double trackZ_ = 0.0;

@@ -8,6 +8,11 @@
 
 using Engine::Vector3;
 
+double Block::TrackZ() const {
+    const float z = transform()->localPosition().z;
+    return static_cast<float>(trackZ) == z ? trackZ : static_cast<double>(z);
+}
+
 void Block::InitBlock(NoteType noteType, GameManager::ColorType color, float moveSpeed, int key,
                       bool isChangeColor, int brokenIndex) {
     Type = noteType;

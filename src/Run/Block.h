@@ -32,10 +32,17 @@ public:
     bool moveFlag = true;                        // sliding towards +x
     Engine::Ref<Engine::MeshRenderer> blockRenderer;
     Engine::Ref<Engine::MeshRenderer> shadowRenderer;
+    // Where the builder put the tile along the track, exactly. The transform holds it rounded to
+    // float, which thousands of units down the track is too coarse to time a hop by.
+    double trackZ = 0.0;
 
     // Uniform scales that make the two pickup meshes the same size on the tile.
     static constexpr float kStarScale = RunTemplates::kStarScale;
     static constexpr float kCrownScale = 0.2f;
+
+    // The tile's distance along the track: trackZ while the transform still stands there, the
+    // transform's own z once something else has moved the tile.
+    double TrackZ() const;
 
     void InitBlock(NoteType noteType, GameManager::ColorType color, float moveSpeed, int key,
                    bool isChangeColor, int brokenIndex);

@@ -11,6 +11,10 @@ float CameraSetting::FieldOfView(int screenWidth, int screenHeight) const {
 }
 
 void CameraSetting::Start() {
+    Apply();
+}
+
+void CameraSetting::Apply() {
     auto* cam = GetComponent<Engine::Camera>();
     if (!cam) {
         Engine::Log::Warning("CameraSetting", "no camera on ", name());

@@ -9,6 +9,8 @@ public:
     float scaleField = 54.0f;
 
     void Start() override;
+    // Sets the camera's field of view for the screen as it is now.
+    void Apply();
     // Field of view for a screen of this size (height / width in portrait).
     float FieldOfView(int screenWidth, int screenHeight) const;
 };

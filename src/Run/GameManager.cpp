@@ -18,6 +18,7 @@
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Core/Time.h"
 #include "Engine/Core/Transform.h"
+#include "Engine/Platform/Input.h"
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/MeshRenderer.h"
 #include "Engine/Render/ParticleSystem.h"
@@ -37,6 +38,7 @@
 #include "Records/SongData.h"
 #include "Run/Ball.h"
 #include "Run/Block.h"
+#include "Run/CameraSetting.h"
 #include "Run/EffectManager.h"
 #include "Run/GameResources.h"
 #include "Run/RunFittings.h"
@@ -94,6 +96,8 @@ void GameManager::Awake() {
     if (effects.coinGameObject.empty()) effects.coinGameObject = RunInterface::kCoinTemplate;
 
     Engine::Application::targetFrameRate = 60;
+    // One finger steers: a second one must not start, stop or steer the run.
+    Engine::Input::multiTouchEnabled = false;
     if (!music) {
         auto* m = Engine::SceneObject::Create("music", transform())->AddComponent<Engine::AudioSource>();
         m->setPlayOnAwake(false);
@@ -104,7 +108,15 @@ void GameManager::Awake() {
     if (!bgCamera) bgCamera = RunInterface::BuildCameraRig(transform());
     if (!mainCamera && bgCamera)
         mainCamera = bgCamera->gameObject()->GetComponentInChildren<Engine::Camera>();
-    if (mainCamera) normalFOV = mainCamera->fieldOfView;
+    if (mainCamera) {
+        // The view widens on tall screens so the three columns stay in frame; applied now, so the
+        // field of view a fever hands back is the screen's.
+        Engine::SceneObject* camObj = mainCamera->gameObject();
+        auto* setting = camObj->GetComponent<CameraSetting>();
+        if (!setting) setting = camObj->AddComponent<CameraSetting>();
+        setting->Apply();
+        normalFOV = mainCamera->fieldOfView;
+    }
     BindInterface();
     if (hud.canvas) {
         // The interface grows in, then shows.
@@ -135,7 +147,7 @@ void GameManager::ChangeBall(int id) {
     BallObj = use;
     if (other) other->gameObject()->SetActive(false);
     use->gameObject()->SetActive(true);
-    use->transform()->setLocalPosition(track.noteInitialPos + Vector3{0, ballHigh, 0});
+    use->PlaceOnTrack(track.noteInitialPos + Vector3{0, ballHigh, 0}, track.noteInitialPos.z);
     use->Init(track.GameSpeed, id);
 
     const BallColor* colors = GameAssets->BallColorOfSkin(id);
@@ -224,6 +236,7 @@ void GameManager::ClearNote() {
     // The ball stays through endless loops; otherwise both avatars go, a new run makes them again.
     if (endlessLoopCount == 0) DestroyBalls();
     track.ClearTiles();
+    loopGapPending_ = false;  // a loop's music waits for a track that is gone
 }
 
 // ------------------------------------------------------------------------------------------
@@ -333,24 +346,69 @@ void GameManager::FadeMusic(float to, float seconds) {
 void GameManager::Update() {
     // The run clock steps here, once, before the ball, the tiles and the camera move by it.
     clock.Advance(music.get(), IsPlay);
+    StepLoopGap();
     if (isCanRoll) {
         const float speed = hud.CanvasEnabled() ? track.GameSpeed * songSpeed : 6.0f;
-        const float dz = speed * PlayDeltaTime();
-        // Summed in double like the ball's travel: summed in float the camera fell 28 units
-        // behind the ball over 10,000 notes, and saw (and drew) ever more of the track.
-        Engine::Transform* rolled[2] = {bgCamera.get(), ground.get()};
-        for (int i = 0; i < 2; ++i) {
-            Engine::Transform* t = rolled[i];
-            if (!t) continue;
-            Vector3 p = t->localPosition();
-            if (static_cast<float>(rolledZ_[i]) != p.z) rolledZ_[i] = p.z;  // placed anew elsewhere
-            rolledZ_[i] += dz;
-            p.z = static_cast<float>(rolledZ_[i]);
-            t->setLocalPosition(p);
-        }
+        // Kept in double and set, with the very steps the ball adds to its own travel: summed on
+        // the float transform the camera fell 28 units behind the ball over 10,000 notes, and saw
+        // (and drew) ever more of the track.
+        const double dz = static_cast<double>(speed) * PlayDeltaSeconds();
+        for (int i = 0; i < 2; ++i)
+            if (Rolled(i)) SetRolledZ(i, RolledZ(i) + dz);
     }
     if (!IsPlay) return;
     PlayStep();
+}
+
+Engine::Transform* GameManager::Rolled(int i) const {
+    return i == 0 ? bgCamera.get() : ground.get();
+}
+
+double GameManager::RolledZ(int i) const {
+    Engine::Transform* t = Rolled(i);
+    if (!t) return rolledZ_[i];
+    const float z = t->localPosition().z;
+    return static_cast<float>(rolledZ_[i]) == z ? rolledZ_[i]
+                                                : static_cast<double>(z);  // placed anew elsewhere
+}
+
+void GameManager::SetRolledZ(int i, double z) {
+    rolledZ_[i] = z;
+    if (Engine::Transform* t = Rolled(i)) {
+        Vector3 p = t->localPosition();
+        p.z = static_cast<float>(z);
+        t->setLocalPosition(p);
+    }
+}
+
+void GameManager::StepLoopGap() {
+    if (!loopGapPending_) return;
+    // A loop's music starts when the ball reaches the loop's time 0, one second of its travel
+    // after the loop began. Measured on the ball itself, a pause, a slow frame or a death in the
+    // gap cannot start it early or late.
+    const double speed = static_cast<double>(track.GameSpeed * songSpeed);
+    const double past = (BallObj ? BallObj->TrackZ() : RolledZ(0)) - track.cameraDis;
+    if (past < 0.0 || !(speed > 0.0)) return;
+    loopGapPending_ = false;
+    if (music) {
+        Engine::TweenManager::Kill(music.get());
+        music->Stop();
+        music->setTime(0.0);
+        music->setPitch(songSpeed);
+    }
+    isMusicReset = true;
+    if (endlessLoopCount == 1) hud.SetAllStarIcons(hud.crownDarkSprite);
+    // A paused or dying run starts it from GameStart, where the ball goes on.
+    if (music && IsPlay && isCanRoll) {
+        // The ball is already past time 0 by what it travelled in its last frame: that much
+        // must be heard before it moves again.
+        ResetMusicSync(past / speed * music->pitch());
+        PlayMusic();
+        clock.Hold();
+    }
+    FadeMusic(1.0f, 0.5f);
+    hud.SetPauseVisible(true);
+    RunIndexBus::PostNotification(RunEvent::LoopMusicStarted, this, endlessLoopCount);
 }
 
 void GameManager::PlayStep() {
@@ -411,13 +469,11 @@ void GameManager::SetUpRun(SongData* song, std::shared_ptr<Engine::AudioClip> cl
     IsEndlessMode = kind == "endless";
     IsOnlineMode = kind == "online";
     tempList.clear();
-    track.cameraDis = 0.0f;
+    track.cameraDis = 0.0;
+    loopGapPending_ = false;
+    deathCameraLead_ = 0.0;
     // The camera rig's z measures the distance travelled, like the ball's from the start tile.
-    if (bgCamera) {
-        Vector3 p = bgCamera->localPosition();
-        p.z = 0.0f;
-        bgCamera->setLocalPosition(p);
-    }
+    SetRolledZ(0, 0.0);
     clock.Restart();
     hud.ShowStartTips(true);
 
@@ -460,9 +516,11 @@ void GameManager::GameStart() {
     if (hud.skinViewBtn) hud.skinViewBtn->gameObject()->SetActive(false);
     hud.ShowStartTips(false);
     if (lineParticle) lineParticle->Play();
-    if (music) {
+    // In a loop's gap the music waits for the ball to reach the loop's time 0 (StepLoopGap).
+    if (music && !loopGapPending_) {
         ResetMusicSync(music->time());
-        PlayMusic();
+        // Play() on a playing source starts it over.
+        if (!music->isPlaying()) PlayMusic();
     }
     // A start handled later in a frame than the clock's step (a key read in an Update) holds
     // the ball for the rest of that frame, as a start from the steering area before it does.
@@ -532,18 +590,16 @@ void GameManager::SwitchColor() {
 }
 
 void GameManager::IntoEndless() {
+    if ((endlessLoopCount == 0 ? track.noteList : tempList).empty()) {
+        // An empty, missing or unreadable chart: nothing to play again. The run ends on its last
+        // lead-in tile, as a normal one does.
+        Engine::Log::Error(kLog, "endless run of '", CurrentSong ? CurrentSong->SongName : "",
+                           "' has no notes to loop; finishing it");
+        GameFinish();
+        return;
+    }
     isMusicReset = false;
     FadeMusic(0.0f, 0.5f);
-    loopStartPlayTime_ = clock.PlayTime();
-    StartRoutine(DelayToInvoke::DelayToInvokeDo(
-        [this] {
-            if (!music) return;
-            music->Stop();
-            music->setTime(0.0);
-            music->setPitch(songSpeed);
-            isMusicReset = true;
-        },
-        1.0f));
     if (AudioManager* a = AudioManager::Instance()) a->PlaySound(MusicName::completeEndless, true, false);
     hud.SetPauseVisible(false);
     if (endlessLoopCount == 0) tempList = track.noteList;
@@ -551,21 +607,12 @@ void GameManager::IntoEndless() {
     songSpeed += static_cast<float>(endlessLoopCount) * 0.25f;
     track.noteList.insert(track.noteList.end(), tempList.begin(), tempList.end());
     if (BallObj) BallObj->Init(track.GameSpeed, ballSkinId);
-    track.cameraDis = (bgCamera ? bgCamera->localPosition().z : 0.0f) + track.GameSpeed * songSpeed;
-    StartRoutine(DelayToInvoke::DelayToInvokeDo(
-        [this, firstLoop = endlessLoopCount == 1] {
-            if (firstLoop) hud.SetAllStarIcons(hud.crownDarkSprite);
-            // The ball has flown on by frame time since the loop was called; what it travelled
-            // past the one second must be heard before it moves again.
-            const double surplus = std::max(0.0, clock.PlayTime() - loopStartPlayTime_ - 1.0);
-            if (music) {
-                ResetMusicSync(surplus * music->pitch());
-                PlayMusic();
-            }
-            FadeMusic(1.0f, 0.5f);
-            hud.SetPauseVisible(true);
-        },
-        1.0f));
+    // The new loop's time 0 lies one second of travel ahead of the ball, measured from the
+    // ball's own track position: that is what meets the tiles, whatever the camera did.
+    const double from = BallObj ? BallObj->TrackZ() : RolledZ(0);
+    track.cameraDis = from + static_cast<double>(track.GameSpeed * songSpeed);
+    loopGapPending_ = true;
+    RunIndexBus::PostNotification(RunEvent::LoopStarted, this, endlessLoopCount);
     hud.ShowEndlessBanner(*this, endlessLoopCount);
     PlayStep();
     JumpNext();
@@ -575,6 +622,8 @@ void GameManager::IntoEndless() {
 void GameManager::GameFinish() {
     IsPlay = false;
     IsCanTouch = false;
+    loopGapPending_ = false;
+    RunNoticeBus::PostNotification(RunEvent::RunFinished, this);
     auto afterExit = [this] {
         isCanRoll = false;
         if (BallObj) BallObj->gameObject()->SetActive(false);
@@ -610,6 +659,8 @@ void GameManager::GameFinish() {
 }
 
 void GameManager::OnDeath() {
+    // The camera stops here while the ball falls on; a revive moves both back to the tile.
+    deathCameraLead_ = RolledZ(0) - (BallObj ? BallObj->TrackZ() : RolledZ(0));
     IsFullCombo = false;
     hud.SetPauseInteractable(false);
     isCanRoll = false;
@@ -634,6 +685,12 @@ void GameManager::OnDeath() {
 }
 
 void GameManager::OnResurrect(bool accepted) {
+    if (BallObj && BallObj->IsAlive) {
+        // An answer with no death waiting for it (a stray key, a second answer): a live ball
+        // must not be moved on, nor a live run failed.
+        Engine::Log::Warning(kLog, "revive answer while the ball is alive: ignored");
+        return;
+    }
     if (!accepted) {
         GameFail();
         return;
@@ -652,10 +709,16 @@ void GameManager::OnResurrect(bool accepted) {
     }
     if (tile && BallObj) {
         const Vector3 at = tile->transform()->localPosition();
+        const double z = tile->TrackZ();
         Engine::TweenManager::Kill(BallObj->transform());
-        BallObj->transform()->setLocalPosition({at.x, track.noteInitialPos.y + ballHigh, at.z});
+        BallObj->PlaceOnTrack({at.x, track.noteInitialPos.y + ballHigh, at.z}, z);
         BallObj->isJump = false;
         BallObj->BallResurrect();
+        // The camera stopped where the ball died, the ball's overshoot ahead of the tile: it goes
+        // back with the ball, the ground with it, or every death would leave it further ahead.
+        const double shift = z + deathCameraLead_ - RolledZ(0);
+        for (int i = 0; i < 2; ++i)
+            if (Rolled(i)) SetRolledZ(i, RolledZ(i) + shift);
     }
     if (bgCamera) {
         Vector3 c = bgCamera->localPosition();
@@ -670,6 +733,8 @@ void GameManager::OnResurrect(bool accepted) {
 }
 
 void GameManager::GameFail() {
+    loopGapPending_ = false;
+    RunNoticeBus::PostNotification(RunEvent::RunFailed, this);
     ClearNote();
     CloseFeverParticle();
     hud.SetCanvasEnabled(false);

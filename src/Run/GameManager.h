@@ -149,6 +149,8 @@ public:
     // Seconds the run advances this frame (the run clock's step, taken at the start of Update):
     // what the ball's flight, the tiles' sliding and the camera use.
     float PlayDeltaTime() const { return clock.Delta(); }
+    // The same, unrounded, for what sums it over a whole run (the ball's travel, the camera's).
+    double PlayDeltaSeconds() const { return clock.DeltaSeconds(); }
     // Position of the music as the player hears it, seconds of the clip (the run's clock).
     double HeardMusicTime();
     // The run's clock has been set to `clipSeconds` (a start, a seek, a loop).
@@ -199,6 +201,14 @@ private:
     void PlayCoinEffect(Block* obj);
     void Effect(SceneEffect e, Engine::Vector3 at);
 
-    double loopStartPlayTime_ = 0.0;  // the clock's play time when the current loop was called
-    double rolledZ_[2] = {0.0, 0.0};  // camera rig and ground z, summed in double
+    // An endless loop's music starts once the ball reaches the loop's time 0 (track.cameraDis).
+    void StepLoopGap();
+    // z of the camera rig (0) or the ground (1) in double; setting it moves the node.
+    double RolledZ(int i) const;
+    void SetRolledZ(int i, double z);
+    Engine::Transform* Rolled(int i) const;
+
+    bool loopGapPending_ = false;     // a loop began and its music has not started yet
+    double rolledZ_[2] = {0.0, 0.0};  // camera rig and ground z, in double like the ball's
+    double deathCameraLead_ = 0.0;    // how far the camera rig was ahead of the ball at the death
 };

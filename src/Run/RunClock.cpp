@@ -24,6 +24,7 @@ double RunClock::HeardMusicTime(Engine::AudioSource* music) {
 void RunClock::Reset(double clipSeconds) {
     base_ = clipSeconds;
     haveBase_ = true;
+    holding_ = true;
 }
 
 void RunClock::Restart() {
@@ -37,25 +38,31 @@ void RunClock::MusicStarted(Engine::AudioSource* music, int audioOffsetMs) {
 }
 
 void RunClock::Advance(Engine::AudioSource* music, bool playing) {
-    float d = Engine::Time::deltaTime;
+    double d = Engine::Time::deltaTime;
     if (music && music->isPlaying() && music->pitch() > 0.0f && playing) {
         const double heard = HeardMusicTime(music);
         if (!haveBase_) {
             // Music someone else started: take it from here.
             base_ = heard;
             haveBase_ = true;
+            holding_ = false;
         } else {
             const double step = heard - base_;
-            // A jump of more than half a second of clip is a seek nobody announced: follow it
-            // without leaping the ball.
-            constexpr double kLargestStep = 0.5;
-            if (step <= 0.0) {
-                d = 0.0f;  // not heard yet (output latency at a start): the run holds
-            } else if (step > kLargestStep * music->pitch()) {
+            // More than half a second of clip in one frame, either way, is a seek nobody
+            // announced. The clock follows it and the ball goes on at its pace for that frame, on
+            // the frame time: holding it still would add a frame to the offset the seek made, and
+            // waiting for the music to come back to the old base could take minutes.
+            const double largestStep = 0.5 * music->pitch();
+            if (step > largestStep || (step < -largestStep && !holding_)) {
                 base_ = heard;
+            } else if (step <= 0.0) {
+                // Not heard yet: the first frames after a set base (output latency, the player's
+                // offset, a loop's music starting after the ball passed its time 0). The run holds.
+                d = 0.0;
             } else {
-                d = static_cast<float>(step / music->pitch());
+                d = step / music->pitch();
                 base_ = heard;
+                holding_ = false;
             }
         }
     } else {

@@ -21,14 +21,16 @@ public:
     // The frame's step. `playing`: a run is in play (the music only counts while it is).
     void Advance(Engine::AudioSource* music, bool playing);
     // Seconds the run advances this frame.
-    float Delta() const { return delta_; }
+    float Delta() const { return static_cast<float>(delta_); }
+    // The same, unrounded: what sums over a long run (the ball's travel, the camera's) add up.
+    double DeltaSeconds() const { return delta_; }
     // Position of `music` as the player hears it, seconds of the clip.
     double HeardMusicTime(Engine::AudioSource* music);
     // The clock has been set to `clipSeconds` (a start, a seek, a loop).
     void Reset(double clipSeconds);
     // The music (re)started after this frame's step: what moves later in the frame holds, as it
     // would have had the start come first (the music is not heard yet).
-    void Hold() { delta_ = 0.0f; }
+    void Hold() { delta_ = 0.0; }
     // A new run: nothing advanced yet, no music position taken.
     void Restart();
     // The music (re)starts: the player's audio offset is read again and the clock follows it.
@@ -41,8 +43,9 @@ private:
 
     std::shared_ptr<Engine::MusicClock> musicClock_;
     int audioOffsetMs_ = 0;
-    float delta_ = 0.0f;
+    double delta_ = 0.0;
     double base_ = 0.0;  // heard music position at the last step
     bool haveBase_ = false;
+    bool holding_ = false;  // a base was set and the music has not reached it yet
     double playTime_ = 0.0;
 };

@@ -8,6 +8,7 @@
 #include "Run/BrokenBlock.h"
 #include "Run/ExtraCoin.h"
 #include "Run/MusicFestEffect.h"
+#include "Run/TouchEffect.h"
 #include "Run/TouchLogic.h"
 
 ArtFittings RunFittings::Make() {
@@ -34,6 +35,7 @@ ArtFittings RunFittings::Make() {
     f.stagePulse = [](Engine::SceneObject* ring) { ring->AddComponent<MusicFestEffect>()->scaleVal = 1.12f; };
     f.extraCoin = [](Engine::SceneObject* coin) { coin->AddComponent<ExtraCoin>(); };
     f.steeringArea = [](Engine::SceneObject* area) { area->AddComponent<TouchLogic>(); };
+    f.clickLayer = [](Engine::SceneObject* layer) { layer->AddComponent<TouchEffect>(); };
     return f;
 }
 

@@ -58,9 +58,11 @@ int TrackBuilder::CalcPath(const std::vector<int>* list) {
 
 void TrackBuilder::LoadLevel(const SongData* songData) {
     bpm = songData ? songData->SongBPM : 0.0f;
-    if (!(bpm > 0.0f) || !std::isfinite(bpm)) {
-        // A tempo of zero would stop the ball for ever; play at the standard tempo instead.
-        Engine::Log::Error(kLog, "level has no usable tempo (", bpm, "); playing at ", StandardBpm, " BPM");
+    if (!(bpm >= minBpm && bpm <= maxBpm)) {
+        // The tempo comes from the song list: a zero would stop the ball for ever, a huge one sends
+        // camera and scenery billions of units a frame. Play at the standard tempo instead.
+        Engine::Log::Error(kLog, "level tempo ", bpm, " BPM is outside ", minBpm, "-", maxBpm,
+                           "; playing at ", StandardBpm, " BPM");
         bpm = static_cast<float>(StandardBpm);
     }
     GameSpeed = standardSpeed / static_cast<float>(StandardBpm) * bpm;
@@ -93,19 +95,20 @@ void TrackBuilder::LayStartTile() {
     if (!startBlock) return;
     startBlock->gameObject()->setName("startBlock");
     startBlock->transform()->setLocalPosition(noteInitialPos);
+    startBlock->trackZ = noteInitialPos.z;
     Engine::Tween::DOScaleX(startBlock->transform(), noteInitialScale.x, kScaleInSeconds);
     startBlock->SetBlockTextures(Engine::ShaderProperty::BaseMap(), CurrentBlockColor->colorsGroup1[0]);
     startBlock->SetBlockShadowColor(Engine::ShaderProperty::BaseColor(), CurrentBlockColor->shadowColors[0]);
 }
 
 void TrackBuilder::LayLeadIn() {
-    const float beatDistance = GameSpeed * 60.0f / bpm;
+    const double beatDistance = static_cast<double>(GameSpeed) * 60.0 / bpm;
     for (int i = 1; i <= preNoteNum; ++i) {
         Block* b = NewBlock(blockPrefab);
         if (!b) break;
         b->gameObject()->setName("startBlock");
-        b->transform()->setLocalPosition(
-            {noteInitialPos.x, noteInitialPos.y, noteInitialPos.z + beatDistance * static_cast<float>(i)});
+        b->trackZ = noteInitialPos.z + beatDistance * i;
+        b->transform()->setLocalPosition({noteInitialPos.x, noteInitialPos.y, static_cast<float>(b->trackZ)});
         Engine::Tween::DOScaleX(b->transform(), noteInitialScale.x, kScaleInSeconds);
         b->InitBlock(NoteType::Normal, currentColor, 0.0f, 0, false, 0);
         normalBlocks.push_back(b);
@@ -257,9 +260,8 @@ void TrackBuilder::CreateNote() {
 
     normalBlocks.push_back(block);
     block->gameObject()->setName("Note" + std::to_string(noteTimeIndex + 1));
-    block->transform()->setLocalPosition(
-        {x, noteInitialPos.y,
-         noteInitialPos.z + cameraDis + GameSpeed * static_cast<float>(lastNote.Time) / 1000.0f});
+    block->trackZ = noteInitialPos.z + cameraDis + static_cast<double>(GameSpeed) * lastNote.Time / 1000.0;
+    block->transform()->setLocalPosition({x, noteInitialPos.y, static_cast<float>(block->trackZ)});
     Engine::Tween::DOScaleX(block->transform(), width, kScaleInSeconds);
     block->InitBlock(lastNote.Type, currentColor, moveSpeed, lastNote.Key, isLong, currentBrokenNum);
 
@@ -289,6 +291,7 @@ void TrackBuilder::CreateFakeNote(Block* block) {
         if (currentBrokenNum == 1) column = RunRandom::Range(0, 2) == 0 ? fake1Block.x : fake2Block.x;
         block->brokenPosX = column;
         fake->transform()->setLocalPosition({column, at.y, at.z});
+        fake->trackZ = block->trackZ;
         fake->SetBlockTextures(Engine::ShaderProperty::BaseMap(), currentTextureGroup[Index(pair.color)]);
         fake->SetBlockShadowColor(
             Engine::ShaderProperty::BaseColor(),

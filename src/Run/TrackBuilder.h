@@ -41,6 +41,9 @@ public:
     static constexpr int preNoteNum = 3;      // lead-in tiles
     static constexpr int recycleNum = 3;      // how far behind the ball a tile is reused
     static constexpr float ballHigh = 0.15f;  // ball above the start tile
+    // Tempos a level may have; one outside is an error of the song list and plays at StandardBpm.
+    static constexpr float minBpm = 20.0f;
+    static constexpr float maxBpm = 400.0f;
 
     std::vector<NoteData> noteList;
     int noteTimeIndex = 0;                         // next note to place
@@ -63,7 +66,9 @@ public:
     FakeBlockInfo fake2Block;
     float GameSpeed = 7.0f;  // units per second of music at normal speed
     float standardSpeed = 7.0f;
-    float cameraDis = 0.0f;                       // z added to chart positions; moves on at each endless loop
+    // z added to chart positions; moves on at each endless loop. Double: the loops' tiles stand
+    // thousands of units down the track, where a float is too coarse to time a landing by.
+    double cameraDis = 0.0;
     int songTime = 0;                             // EndTime - StartTime, ms
     float bpm = static_cast<float>(StandardBpm);  // the level's tempo, as played
     Engine::Vector3 noteInitialPos{0.0f, -0.45f, 0.0f};

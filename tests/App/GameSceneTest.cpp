@@ -2,10 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "App/GameScene.h"
 #include "App/LevelStarter.h"
 #include "BrindleTools/AESUtils.h"
+#include "BrindleTools/MD5Utils.h"
+#include "Engine/Core/Application.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Resources/Resources.h"
@@ -14,6 +17,7 @@
 #include "Engine/UI/RectTransform.h"
 #include "Panel/UIBase.h"
 #include "Panel/UIManager.h"
+#include "Profile/PlayerLocalData.h"
 #include "Records/EventManager.h"
 #include "Records/GameSceneEvent.h"
 #include "Run/AutoPilot.h"
@@ -75,6 +79,68 @@ TEST_F(GameSceneTest, AutoplayedLevelWritesItsReportAndQuits) {
     EXPECT_NE(text.find("\"kind\": \"normal\""), std::string::npos);
     EXPECT_NE(text.find("\"landingCount\": 9"), std::string::npos) << text.substr(0, 400);
     EXPECT_EQ(LevelStarter::exitCode(), 0);
+}
+
+TEST_F(GameSceneTest, TheReportSaysWhatTheRunWas) {
+    GameScene::Launch launch;
+    launch.song = "Tiny";
+    launch.autoplay = true;
+    launch.seed = 42;
+    launch.reportPath = dataDir() + "/report.json";
+    GameScene::Register(launch);
+    ASSERT_TRUE(Engine::SceneManager::LoadScene(GameScene::kName));
+    for (int i = 0; i < 60 * 20 && !std::filesystem::exists(launch.reportPath); ++i) Step();
+    ASSERT_TRUE(std::filesystem::exists(launch.reportPath));
+    std::ifstream f(launch.reportPath);
+    const nlohmann::json r = nlohmann::json::parse(f);
+    EXPECT_EQ(r["seed"], 42);
+    EXPECT_EQ(r["ending"], "finished");
+    EXPECT_EQ(r["options"]["endlessLoops"], -1);
+    EXPECT_EQ(r["options"]["jitter"], false);
+    // The digest of the chart file as it lies in the package.
+    std::ifstream chart(res_->path() + "/Level/Tiny-hard.json", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(chart)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(r["chartMd5"], BrindleTools::MD5Utils::GetMD5Hash(bytes));
+    EXPECT_EQ(r["buildId"].get<std::string>().rfind(Engine::Application::version + "+", 0), 0u)
+        << r["buildId"];
+}
+
+// --play as a player starts it: a new player's first run plays the chart once, later runs loop.
+TEST_F(GameSceneTest, PlayedLevelIsNormalForANewPlayerAndEndlessAfter) {
+    for (bool firstPlay : {true, false}) {
+        SCOPED_TRACE(firstPlay);
+        PlayerLocalData::SetIsFirstPlay(firstPlay);
+        GameScene::Launch launch;
+        launch.song = "Tiny";
+        launch.desktopKeys = true;
+        GameScene::Register(launch);
+        ASSERT_TRUE(Engine::SceneManager::LoadScene(GameScene::kName));
+        Step(3);
+        GameManager* gm = GameManager::Instance();
+        ASSERT_NE(gm, nullptr);
+        ASSERT_NE(gm->CurrentSong, nullptr);
+        EXPECT_EQ(gm->CurSongDiff, firstPlay ? "normal" : "endless");
+        EXPECT_EQ(gm->IsEndlessMode, !firstPlay);
+    }
+}
+
+// A song name from the list that climbs out of the data folder never reaches a path: the starter
+// refuses the level before any music or chart is looked for.
+TEST_F(GameSceneTest, ASongNameThatCouldLeaveItsFolderIsRefused) {
+    Write(res_->path() + "/GameData/SongList_v2.txt",
+          Encrypted(R"([["1001","../Outside","Artist","normal","star","0","","3","","Easy","120","0","5000",)"
+                    R"("normal;hard","0","0","1"]])"));
+    GameScene::Launch launch;
+    launch.song = "../Outside";
+    launch.autoplay = true;
+    GameScene::Register(launch);
+    rhtest::LogCapture log;
+    ASSERT_TRUE(Engine::SceneManager::LoadScene(GameScene::kName));
+    Step(3);
+    EXPECT_EQ(LevelStarter::exitCode(), 2);
+    ASSERT_NE(GameManager::Instance(), nullptr);
+    EXPECT_EQ(GameManager::Instance()->CurrentSong, nullptr) << "no run was set up";
+    EXPECT_TRUE(log.Contains("refusing level '../Outside'"));
 }
 
 TEST_F(GameSceneTest, UnknownLevelEndsWithAnError) {

@@ -19,9 +19,10 @@ using Engine::Color;
 using P = IconPainter;
 
 // Prize icons carry their own colours; the rest are white glyphs an Image tints.
-const std::set<std::string> kColoured{
-    UIIcons::kCoin,  UIIcons::kStar,  UIIcons::kStarDark, UIIcons::kCrown,         UIIcons::kCrownDark,
-    UIIcons::kChest, UIIcons::kHeart, UIIcons::kRateStar, UIIcons::kRateStarEmpty, UIIcons::kTrophy};
+const std::set<std::string> kColoured{UIIcons::kCoin,   UIIcons::kStar,      UIIcons::kStarDark,
+                                      UIIcons::kCrown,  UIIcons::kCrownDark, UIIcons::kChest,
+                                      UIIcons::kHeart,  UIIcons::kRateStar,  UIIcons::kRateStarEmpty,
+                                      UIIcons::kTrophy, UIIcons::kEnergy};
 
 TEST(UIIconsTest, EveryIconIsRegisteredAndDrawsACrispNonEmptyPicture) {
     GameArt::Register();

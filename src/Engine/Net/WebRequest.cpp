@@ -104,6 +104,7 @@ std::shared_ptr<WebRequestJob> WebRequest::MakeJob() {
     job->uploadType = uploadType_;
     job->requestHeaders = requestHeaders_;
     job->timeoutMs = timeout > 0 ? static_cast<long>(timeout) * 1000 : 0;
+    job->decodeTexture = decodeOffMainThread;
     job->maxBodyBytes = maxResponseBytes;
     job_ = job;
     return job;
@@ -122,7 +123,13 @@ void WebRequest::Finish(WebRequestJob& job) {
     responseHeaders_ = std::move(job.responseHeaders);
     body_ = std::move(job.body);
     clip_ = std::move(job.clip);
-    if (kind_ == Kind::Texture && result_ == Result::Success) {
+    if (kind_ == Kind::Texture && result_ == Result::Success && job.textureDecoded) {
+        texture_ = std::move(job.texture);
+        if (!texture_) {
+            result_ = Result::DataProcessingError;
+            if (error_.empty()) error_ = "texture could not be made";
+        }
+    } else if (kind_ == Kind::Texture && result_ == Result::Success) {
         auto decode = textureDecoder();
         if (!decode) {
             result_ = Result::DataProcessingError;

@@ -37,7 +37,9 @@ struct WebRequestJob;
 //   - the audio decoder runs on the network thread (it must not touch the audio device) and returns
 //     nullptr with an error text for bytes it cannot decode;
 //   - the texture decoder runs on the main thread at delivery (it may upload to the GPU) and, as
-//     engines do, returns its 8x8 placeholder texture for bytes that are no image.
+//     engines do, returns its 8x8 placeholder texture for bytes that are no image. A request with
+//     decodeOffMainThread set has it run on the network thread instead, for callers that must not
+//     spend a frame on a picture (a scrolling list's covers).
 // Without a registered decoder such a request ends as DataProcessingError.
 class WebRequest : public AsyncOperation, public std::enable_shared_from_this<WebRequest> {
 public:
@@ -52,6 +54,10 @@ public:
 
     // Seconds for the whole request, from sending to the last byte; 0 waits without limit.
     int timeout = 0;
+    // Textures only: decode on the network thread rather than at delivery. Only for a decoder that
+    // makes pixels in memory and touches nothing of the main thread (the game's does). Set before
+    // sending.
+    bool decodeOffMainThread = false;
     // Bytes of body accepted at most; a longer answer is cut off and ends as DataProcessingError.
     // 0 accepts any length.
     size_t maxResponseBytes = 0;

@@ -21,7 +21,8 @@ struct WebRequestJob {
     std::string uploadType;
     HeaderList requestHeaders;
     long timeoutMs = 0;
-    size_t maxBodyBytes = 0;  // 0: no limit
+    bool decodeTexture = false;  // a texture decoded on the network thread
+    size_t maxBodyBytes = 0;     // 0: no limit
 
     // Outputs.
     WebRequest::Result result = WebRequest::Result::InProgress;
@@ -31,6 +32,8 @@ struct WebRequestJob {
     HeaderList pendingHeaders;
     std::string body;
     std::shared_ptr<Engine::AudioClip> clip;
+    std::shared_ptr<Texture> texture;
+    bool textureDecoded = false;  // the decoder ran on the network thread (texture may be null)
 
     // Progress, read by the main thread at any time.
     std::atomic<uint64_t> received{0};

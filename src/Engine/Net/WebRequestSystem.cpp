@@ -69,6 +69,28 @@ void DecodeAudio(WebRequestJob& job) {
     }
 }
 
+// Pictures asked for with decodeOffMainThread: the registered decoder runs here instead of at
+// delivery.
+void DecodeTexture(WebRequestJob& job) {
+    if (!job.decodeTexture || job.kind != WebRequest::Kind::Texture ||
+        job.result != WebRequest::Result::Success)
+        return;
+    auto decode = WebRequest::textureDecoder();
+    if (!decode) return;  // delivery reports the missing decoder
+    try {
+        job.texture = decode(job.body, job.url);
+    } catch (const std::exception& e) {
+        job.texture.reset();
+        job.error = e.what();
+    }
+    job.textureDecoded = true;
+}
+
+void Decode(WebRequestJob& job) {
+    DecodeAudio(job);
+    DecodeTexture(job);
+}
+
 bool IsFileUrl(const std::string& url) {
     return url.rfind("file://", 0) == 0;
 }
@@ -205,7 +227,7 @@ void WebRequestSystem::ThreadMain() {
 void WebRequestSystem::StartJob(const std::shared_ptr<WebRequestJob>& job) {
     if (IsFileUrl(job->url)) {
         RunFileJob(*job);
-        DecodeAudio(*job);
+        Decode(*job);
         std::lock_guard<std::mutex> lk(mutex_);
         finished_.push_back(job);
         return;
@@ -308,7 +330,7 @@ void WebRequestSystem::FinishJob(const std::shared_ptr<WebRequestJob>& job, int 
     job->easy = nullptr;
     curl_slist_free_all(static_cast<curl_slist*>(job->headerList));
     job->headerList = nullptr;
-    DecodeAudio(*job);
+    Decode(*job);
     std::lock_guard<std::mutex> lk(mutex_);
     finished_.push_back(job);
 }

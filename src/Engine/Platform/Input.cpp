@@ -11,6 +11,7 @@ struct InputState {
     Vector2 mouse;
     std::map<int, Touch> touches;
     std::vector<InputEvent> events;
+    int firstFinger = -1;  // with multi-touch off: the pointer that counts, -1 when none is down
 };
 InputState& S() {
     static InputState s;
@@ -56,11 +57,39 @@ const std::vector<InputEvent>& Input::frameEvents() {
     return S().events;
 }
 
+bool Input::multiTouchEnabled = true;
+
 void Input::Reset() {
     S() = InputState{};
+    multiTouchEnabled = true;
 }
 
-void Input::BeginFrame(const std::vector<InputEvent>& events) {
+namespace {
+// Whether a pointer event counts. The first finger down is tracked always; with multi-touch off
+// a finger that went down while another was held is left out until it lifts. A pointer already
+// counted (down before multi-touch went off) is followed to its end.
+bool Counts(InputState& s, const InputEvent& e, bool multi) {
+    const int id = e.pointerId;
+    const bool known = s.touches.count(id) > 0;
+    switch (e.type) {
+        case InputEvent::Type::PointerDown:
+            if (s.firstFinger < 0) s.firstFinger = id;
+            return multi || s.firstFinger == id;
+        case InputEvent::Type::PointerMove:
+            // The mouse also moves without a press.
+            return multi || known || id == s.firstFinger || (s.firstFinger < 0 && id == 0);
+        case InputEvent::Type::PointerUp: {
+            const bool first = id == s.firstFinger;
+            if (first) s.firstFinger = -1;
+            return multi || known || first || id == 0;
+        }
+        default:
+            return true;
+    }
+}
+}  // namespace
+
+void Input::BeginFrame(const std::vector<InputEvent>& frame) {
     auto& s = S();
     s.down.fill(false);
     s.up.fill(false);
@@ -75,8 +104,12 @@ void Input::BeginFrame(const std::vector<InputEvent>& events) {
             ++it;
         }
     }
-    s.events = events;
-    for (const InputEvent& e : events) {
+    std::vector<InputEvent> events;
+    events.reserve(frame.size());
+    for (const InputEvent& e : frame)
+        if (Counts(s, e, multiTouchEnabled)) events.push_back(e);
+    s.events = std::move(events);
+    for (const InputEvent& e : s.events) {
         switch (e.type) {
             case InputEvent::Type::KeyDown:
                 if (!s.held[K(e.key)]) s.down[K(e.key)] = true;

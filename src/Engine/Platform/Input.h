@@ -25,6 +25,9 @@ public:
     static bool GetMouseButtonDown(int button = 0);
     static bool GetMouseButtonUp(int button = 0);
     static Vector2 mousePosition();
+    // Off: only the first finger down counts until it lifts; the others are left out of the
+    // touches and of the frame's events, so no one sees them. On at start.
+    static bool multiTouchEnabled;
     static int touchCount();
     static Touch GetTouch(int i);
     // This frame's pointer and key events in arrival order, for the interface's event system.

@@ -67,6 +67,17 @@ TEST_F(LevelFilesTest, OneRuleSaysWhichNamesMayBecomeFileNames) {
                             std::string("a/b"), std::string("a\\b"), std::string("C:song"),
                             std::string("a..b"), std::string("a\0b", 3), std::string("line\nbreak")})
         EXPECT_FALSE(LevelFiles::IsSafeName(bad)) << bad;
+    // A name the rule refuses has no place at all, whoever asks for it.
+    for (std::string bad : {"../secret", "a/../../b", "..\\up"}) {
+        const SongData song = Named(bad, "http://content.test/x.mp3");
+        EXPECT_EQ(LevelFiles::PackagedChart(song), "") << bad;
+        EXPECT_EQ(LevelFiles::PackagedMusic(song), "") << bad;
+        EXPECT_EQ(LevelFiles::DownloadedChart(song), "") << bad;
+        EXPECT_EQ(LevelFiles::DownloadedMusic(song), "") << bad;
+        EXPECT_EQ(LevelFiles::ChartMD5(song), "") << bad;
+        EXPECT_EQ(LevelFiles::LoadMusic(song), nullptr) << bad;
+        EXPECT_EQ(LevelFiles::MusicDownload(song), nullptr) << bad;
+    }
 }
 
 TEST_F(LevelFilesTest, SongsByNameOrIdAndTheirPlaces) {

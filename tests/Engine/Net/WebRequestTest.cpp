@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include "Engine/Core/Component.h"
@@ -44,6 +46,7 @@ protected:
         rhtest::WriteFile(files.file("a b.txt"), "spaced");
         rhtest::WriteFile(files.file("pic.png"), rhtest::MakePng(3, 2));
         rhtest::WriteFile(files.file("junk.png"), "not an image at all");
+        rhtest::WriteFile(files.file("empty.png"), "");
         ContentTools::ContentServer::Options o;
         o.root = files.path();
         std::string err;
@@ -246,6 +249,40 @@ TEST_F(WebRequestTest, TexturesComeFromTheRegisteredDecoderOnTheMainThread) {
     ASSERT_EQ(junk->result(), WebRequest::Result::Success);
     EXPECT_TRUE(junk->texture()->isPlaceholder());
     EXPECT_EQ(junk->texture()->width(), 8);
+}
+
+TEST_F(WebRequestTest, TexturesAskedForOffTheMainThreadDecodeOnTheNetworkThread) {
+    std::atomic<int> calls{0};
+    std::thread::id decodedOn;
+    WebRequest::RegisterTextureDecoder([&](const std::string& bytes, const std::string&) {
+        decodedOn = std::this_thread::get_id();
+        ++calls;
+        if (bytes.empty()) throw std::runtime_error("nothing to decode");
+        return Texture::FromEncoded(bytes);
+    });
+    auto pic = WebRequest::GetTexture(url("/pic.png"));
+    pic->decodeOffMainThread = true;
+    pic->SendWebRequest();
+    auto junk = WebRequest::GetTexture(url("/junk.png"));
+    junk->decodeOffMainThread = true;
+    junk->SendWebRequest();
+    ASSERT_TRUE(Finish(pic));
+    ASSERT_TRUE(Finish(junk));
+    EXPECT_EQ(calls.load(), 2);  // once each, not again at delivery
+    EXPECT_NE(decodedOn, mainThread);
+    ASSERT_EQ(pic->result(), WebRequest::Result::Success);
+    EXPECT_EQ(pic->texture()->width(), 3);
+    ASSERT_EQ(junk->result(), WebRequest::Result::Success);
+    EXPECT_TRUE(junk->texture()->isPlaceholder());
+
+    // A decoder that fails there fails the request as it would on the main thread.
+    auto empty = WebRequest::GetTexture(url("/empty.png"));
+    empty->decodeOffMainThread = true;
+    empty->SendWebRequest();
+    ASSERT_TRUE(Finish(empty));
+    EXPECT_EQ(empty->result(), WebRequest::Result::DataProcessingError);
+    EXPECT_EQ(empty->error(), "nothing to decode");
+    EXPECT_EQ(empty->texture(), nullptr);
 }
 
 TEST_F(WebRequestTest, AudioClipsComeFromTheRegisteredDecoderOffTheMainThread) {

@@ -63,4 +63,29 @@ TEST_F(RunClockTest, OneStepPerFrameReadAlikeByEveryone) {
     EXPECT_GT(moved, 0.5);
 }
 
+// A seek nobody announced, either way: the clock follows the music, and the ball goes on at its
+// pace for that frame (the frame time), neither leaping with the seek nor stalling.
+TEST_F(RunClockTest, AnUnannouncedSeekIsFollowedWithTheBallKeepingItsPace) {
+    for (double jump : {+10.0, -10.0}) {
+        SCOPED_TRACE(jump);
+        Play(Beats(80), "normal");
+        StepSeconds(14.0);
+        ASSERT_TRUE(gm->IsPlay);
+        ASSERT_TRUE(gm->BallObj->isJump);
+        const double music = gm->music->time();
+        gm->music->setTime(music + jump);
+        const float z = gm->BallObj->transform()->localPosition().z;
+        Step();
+        const float vz = gm->BallObj->vz;
+        EXPECT_NEAR(gm->BallObj->transform()->localPosition().z - z, vz * Engine::Time::deltaTime, 1e-3f);
+        // From then on it follows the music again, frame by frame.
+        const double heard = gm->HeardMusicTime();
+        const float from = gm->BallObj->transform()->localPosition().z;
+        StepSeconds(0.5);
+        EXPECT_NEAR(gm->BallObj->transform()->localPosition().z - from, vz * (gm->HeardMusicTime() - heard),
+                    1e-2f);
+        EXPECT_GT(gm->BallObj->transform()->localPosition().z - from, 0.4f * vz);
+    }
+}
+
 }  // namespace

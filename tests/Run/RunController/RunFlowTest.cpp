@@ -3,10 +3,13 @@
 #include "Art/RunInterface.h"
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/Transform.h"
+#include "Engine/Platform/Input.h"
+#include "Engine/Render/Camera.h"
 #include "Engine/UI/Button.h"
 #include "Engine/UI/Canvas.h"
 #include "Engine/UI/Image.h"
 #include "Engine/UI/Text.h"
+#include "Run/TouchEffect.h"
 #include "RunTestSupport.h"
 
 using runtest::Beats;
@@ -160,10 +163,48 @@ TEST_F(RunFlowTest, ReviveOnAStarTileAwardsTheStarWithoutScore) {
 TEST_F(RunFlowTest, DeclinedReviveFails) {
     Play(Beats(4));
     ASSERT_TRUE(RunUntil([&] { return landings >= 1; }, 5.0));
+    steerer->offset = 0.6f;
+    EventCounter deaths(GameSceneEvent::Death);
+    ASSERT_TRUE(RunUntil([&] { return deaths.count > 0; }, 3.0));
+    StepSeconds(1.1);
     GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, nullptr, false);
     EXPECT_TRUE(gm->track.normalBlocks.empty());
     EXPECT_FALSE(gm->IsPlay);
     EXPECT_FALSE(gm->IsCanTouch);
+}
+
+// A revive answers a death: with the ball alive (Space after an earlier death, a second answer)
+// neither answer may move the ball on, skip a landing, award a star or fail the run.
+TEST_F(RunFlowTest, OnlyADeadBallCanBeRevived) {
+    for (bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted);
+        landings = 0;
+        steerer->offset = 0.0f;
+        Play(Beats(8, {3}));
+        ASSERT_TRUE(RunUntil([&] { return landings >= 5; }, 6.0));
+        // A death, revived, played on: the ball is alive again.
+        steerer->offset = 0.6f;
+        EventCounter deaths(GameSceneEvent::Death);
+        ASSERT_TRUE(RunUntil([&] { return deaths.count > 0; }, 3.0));
+        StepSeconds(1.1);
+        GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, nullptr, true);
+        steerer->offset = 0.0f;
+        GameSceneFlagBus::PostNotification(GameSceneEvent::GameStart, nullptr, true);
+        ASSERT_TRUE(RunUntil([&] { return gm->jumpIndex >= 6; }, 3.0));
+        ASSERT_TRUE(gm->BallObj->IsAlive);
+        ASSERT_TRUE(gm->IsPlay);
+
+        const int index = gm->jumpIndex, stars = gm->Star, landed = landings;
+        const Engine::Vector3 at = gm->BallObj->transform()->localPosition();
+        GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, nullptr, accepted);
+        EXPECT_EQ(gm->jumpIndex, index);
+        EXPECT_EQ(gm->Star, stars);
+        EXPECT_EQ(gm->BallObj->transform()->localPosition(), at);
+        EXPECT_TRUE(gm->IsPlay);
+        EXPECT_FALSE(gm->track.normalBlocks.empty());
+        ASSERT_TRUE(RunUntil([&] { return landings > landed; }, 3.0));
+        EXPECT_EQ(gm->BallObj->lastJudgement(), 0) << "the next landing is the next tile's, on time";
+    }
 }
 
 TEST_F(RunFlowTest, PauseButtonAndFocusPauseTheRun) {
@@ -283,4 +324,59 @@ TEST_F(RunFlowTest, SkinViewHidesTheRunInterfaceAndChangesTheBall) {
     for (auto& o : gm->hud.skinUis) EXPECT_TRUE(o->activeSelf()) << o->name();
     EXPECT_EQ(gm->ballSkinId, 1009);
     EXPECT_EQ(gm->BallObj.get(), gm->kidObj.get()) << "1009 is a character skin";
+}
+
+// What the game scene puts in place for the run: the view widened to the screen's shape (16:9
+// here: 45 degrees, not the camera's own 60), one finger only, and the touch burst outside play.
+TEST_F(RunFlowTest, TheRunsCameraFingerAndTouchBurstAreWired) {
+    ASSERT_TRUE(gm->mainCamera);
+    EXPECT_NEAR(gm->mainCamera->fieldOfView, 45.0f, 1e-3f);
+    EXPECT_NEAR(gm->normalFOV, 45.0f, 1e-3f) << "a fever hands back the screen's view";
+    EXPECT_FALSE(Engine::Input::multiTouchEnabled);
+
+    Play(Beats(6), "endless", false);
+    Engine::Transform* layer = gm->hud.canvas->transform()->FindDeep("TouchEffect");
+    ASSERT_NE(layer, nullptr);
+    auto* touch = layer->gameObject()->GetComponent<TouchEffect>();
+    ASSERT_NE(touch, nullptr);
+    Step();
+    ASSERT_TRUE(touch->touchEff);
+    EXPECT_FALSE(touch->touchEff->activeSelf());
+    const float w = static_cast<float>(platform().screenWidth()),
+                h = static_cast<float>(platform().screenHeight());
+    struct Tap {
+        float x, y;
+        int signX, signY;
+    };
+    for (Tap tap : {Tap{0.8f, 0.9f, 1, 1}, Tap{0.1f, 0.2f, -1, -1}}) {
+        platform().InjectPointer(Engine::InputEvent::Type::PointerDown, {tap.x * w, tap.y * h});
+        Step();
+        EXPECT_TRUE(touch->touchEff->activeSelf());
+        const Engine::Vector3 at = touch->touchEff->transform()->localPosition();
+        EXPECT_EQ(at.x > 0 ? 1 : -1, tap.signX);
+        EXPECT_EQ(at.y > 0 ? 1 : -1, tap.signY);
+        platform().InjectPointer(Engine::InputEvent::Type::PointerUp, {tap.x * w, tap.y * h});
+        Step();
+    }
+    GameSceneFlagBus::PostNotification(GameSceneEvent::GameStart, nullptr, false);
+    touch->touchEff->SetActive(false);
+    platform().InjectPointer(Engine::InputEvent::Type::PointerDown, {w / 2, h / 2});
+    Step();
+    EXPECT_FALSE(touch->touchEff->activeSelf()) << "no burst during play";
+}
+
+// A tempo from the song list far outside any song's (1e10, 1e11 BPM) used to send camera and
+// scenery billions of units a frame, and the scenery's wrap-around loop spun for seconds or for
+// ever. It plays at the standard tempo and the run goes through at once.
+TEST_F(RunFlowTest, AHugeTempoPlaysTheLevelAtOnceInsteadOfHanging) {
+    for (float bpm : {1e10f, 1e11f}) {
+        SCOPED_TRACE(bpm);
+        song.SongBPM = bpm;
+        landings = 0;
+        Play(Beats(4));
+        ASSERT_TRUE(RunUntil([&] { return !gm->IsCanTouch; }, 10.0));
+        EXPECT_EQ(landings, 4 + 3);
+        EXPECT_FLOAT_EQ(gm->track.bpm, 120.0f);
+        StepSeconds(3.2);
+    }
 }

@@ -326,3 +326,17 @@ TEST_F(BallTest, FlightFarDownTheTrackDoesNotDrift) {
     }
     EXPECT_NEAR(t->localPosition().z, expected, 2e-3) << "the ball's travel drifted from its flight time";
 }
+
+TEST_F(BallTest, AHopFarDownTheTrackIsTimedByTheExactPlaces) {
+    // At z 12000 floats are 0.001 apart, a seventh of a millisecond of travel at normal speed.
+    Ball* ball = MakeBall(GameResources::kBallTemplate, 0.0f);
+    ball->PlaceOnTrack({0.0f, ball->transform()->localPosition().y, 0.0f}, 12000.0004);
+    EXPECT_DOUBLE_EQ(ball->TrackZ(), 12000.0004);
+    Block* tile = MakeTile({0.0f, gm->track.noteInitialPos.y, 12003.5009f});
+    tile->trackZ = 12003.5009;
+    tile->InitBlock(NoteType::Normal, GameManager::ColorType::Blue, 0, 0, false, 0);
+    ball->JumpTo(tile);
+    EXPECT_NEAR(static_cast<double>(ball->jumpTime) * kVz, 3.5005, 1e-5);
+    while (ball->isJump) Step();
+    EXPECT_NEAR(ball->TrackZ(), 12000.0004 + static_cast<double>(ball->passTime) * kVz, 1e-4);
+}

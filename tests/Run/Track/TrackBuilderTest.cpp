@@ -140,17 +140,40 @@ TEST_F(TrackBuilderTest, LeadInTilesStandABeatApartAndNotesByTime) {
     EXPECT_NEAR(gm->track.startBlock->transform()->localScale().x, gm->track.noteInitialScale.x, 1e-4f);
 }
 
-TEST_F(TrackBuilderTest, UnusableTempoPlaysAtTheStandardTempo) {
-    song.SongBPM = 0.0f;
-    StartRun({Note(1000, "1")});
-    EXPECT_FLOAT_EQ(gm->track.GameSpeed, 7.0f);
-    EXPECT_NEAR(Z(gm->track.normalBlocks[0].get()) - gm->track.noteInitialPos.z, 3.5f, 1e-5f);
-    song.SongBPM = 150.0f;
-    gm->ClearNote();
-    StartRun({Note(1000, "1")});
-    EXPECT_FLOAT_EQ(gm->track.GameSpeed, 8.75f);
-    EXPECT_NEAR(Z(gm->track.normalBlocks[0].get()) - gm->track.noteInitialPos.z, 3.5f, 1e-5f)
-        << "a beat is always 3.5";
+TEST_F(TrackBuilderTest, TempoOutsideTwentyToFourHundredPlaysAtTheStandardTempo) {
+    struct Case {
+        float bpm;
+        float played;
+    };
+    for (Case c : {Case{0.0f, 120.0f}, Case{-90.0f, 120.0f}, Case{19.9f, 120.0f}, Case{400.5f, 120.0f},
+                   Case{1e10f, 120.0f}, Case{1e11f, 120.0f}, Case{std::nanf(""), 120.0f}, Case{20.0f, 20.0f},
+                   Case{150.0f, 150.0f}, Case{400.0f, 400.0f}}) {
+        SCOPED_TRACE(c.bpm);
+        song.SongBPM = c.bpm;
+        gm->ClearNote();
+        rhtest::LogCapture log;
+        StartRun({Note(1000, "1")});
+        EXPECT_FLOAT_EQ(gm->track.bpm, c.played);
+        EXPECT_FLOAT_EQ(gm->track.GameSpeed, 7.0f / 120.0f * c.played);
+        EXPECT_NEAR(Z(gm->track.normalBlocks[0].get()) - gm->track.noteInitialPos.z, 3.5f, 1e-5f)
+            << "a beat is always 3.5";
+        EXPECT_EQ(log.Contains("outside 20-400"), c.played != c.bpm);
+    }
+}
+
+// Thousands of units down the track a float is coarser than a tenth of a millisecond of travel:
+// a tile knows its place exactly, and the ball times its hop by the exact places.
+TEST_F(TrackBuilderTest, TilesFarDownTheTrackKeepTheirExactPlace) {
+    StartRun({Note(1000, "1"), Note(2000, "2")});
+    gm->track.cameraDis = 12000.0004;
+    Block* tile = PlaceNext();
+    ASSERT_NE(tile, nullptr);
+    const double exact = gm->track.noteInitialPos.z + 12000.0004 + 7.0;
+    EXPECT_DOUBLE_EQ(tile->TrackZ(), exact);
+    EXPECT_FLOAT_EQ(Z(tile), static_cast<float>(exact));
+    // Moved by something else, the tile is where its transform is.
+    tile->transform()->setLocalPosition({0, 0, 5.0f});
+    EXPECT_DOUBLE_EQ(tile->TrackZ(), 5.0);
 }
 
 TEST_F(TrackBuilderTest, FirstPlaceableNoteStartsAColourSegmentWithAWideTile) {
