@@ -20,9 +20,10 @@
 #   --wide WxH          the wide window (default 1600x900)
 #   --after S           seconds a screen gets before its picture and its check (default 3)
 #   --allow FILE        the allow-list (default tests/Screens/layout_allowlist.txt; "" for none)
-#   --journeys FILE     also runs these input scripts in a 720x1280 window (one a line:
-#                       SCRIPT [GAME ARGS...]; '#' starts a comment); their own `screenshot`
-#                       commands take the pictures, paths relative to the repository
+#   --journeys FILE     the input scripts also run in a 720x1280 window, for pictures of what
+#                       --show does not open (default tests/Screens/picture_journeys.txt; ""
+#                       for none; one a line: SCRIPT [GAME ARGS...]; '#' starts a comment);
+#                       their own `screenshot` commands take the pictures
 #   --out DIR           where pictures go (default docs/screens)
 #   -j N                screens at once (default 3)
 #
@@ -32,7 +33,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 
-pictures=1 strict=0 build=1 after=3 wide=1600x900 sizes="" jobs=3 journeys="" out=docs/screens
+pictures=1 strict=0 build=1 after=3 wide=1600x900 sizes="" jobs=3 out=docs/screens
+journeys=tests/Screens/picture_journeys.txt journeys_given=0
 bin=build/release/bin/rhythmora
 allow=tests/Screens/layout_allowlist.txt
 only=()
@@ -47,7 +49,7 @@ while [ $# -gt 0 ]; do
     --wide) wide=$2; shift ;;
     --after) after=$2; shift ;;
     --allow) allow=$2; shift ;;
-    --journeys) journeys=$2; shift ;;
+    --journeys) journeys=$2; journeys_given=1; shift ;;
     --out) out=$2; shift ;;
     -j) jobs=$2; shift ;;
     -h|--help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
@@ -56,11 +58,18 @@ while [ $# -gt 0 ]; do
   shift
 done
 [ -n "$sizes" ] || sizes="720x1280 $wide"
+# A run for some screens only skips the journeys unless they are asked for.
+[ ${#only[@]} = 0 ] || [ "$journeys_given" = 1 ] || journeys=""
 [[ "$after" =~ ^[0-9]+([.][0-9]+)?$ ]] || { echo "screens.sh: bad --after: $after" >&2; exit 2; }
 [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "screens.sh: bad -j: $jobs" >&2; exit 2; }
 for s in $sizes $wide; do
   [[ "$s" =~ ^[0-9]+x[0-9]+$ ]] || { echo "screens.sh: bad size: $s" >&2; exit 2; }
 done
+
+# A fresh machine lacks the packages the build (and Xvfb) need.
+if [ "$build" = 1 ] && [ -z "${SCREENS_IN_XVFB:-}" ]; then
+  bash scripts/setup.sh >/dev/null || exit 1
+fi
 
 # Pictures need a display: the whole run goes under one Xvfb.
 if [ "$pictures" = 1 ] && [ -z "${DISPLAY:-}" ] && [ -z "${SCREENS_IN_XVFB:-}" ]; then
@@ -69,7 +78,6 @@ if [ "$pictures" = 1 ] && [ -z "${DISPLAY:-}" ] && [ -z "${SCREENS_IN_XVFB:-}" ]
 fi
 
 if [ "$build" = 1 ]; then
-  bash scripts/setup.sh >/dev/null || exit 1
   [ -d build/release ] || cmake --preset release >/dev/null || exit 1
   cmake --build --preset release -j "$jobs" --target rhythmora rhythmora_content rhythmora_promo >/dev/null ||
     { echo "screens.sh: the build failed (cmake --build --preset release)" >&2; exit 1; }
@@ -158,7 +166,8 @@ if [ -n "$journeys" ] && [ "$pictures" = 1 ]; then
     read -ra words <<<"$line"
     echo "journey ${words[0]}"
     if ! "$bin" --data-dir "$(fresh)" --size 720x1280 --input-script "${words[@]}" >/dev/null 2>"$work/journey.err"; then
-      echo "  failed: $(grep -v '^screenshot' "$work/journey.err" | tail -n 1)"
+      grep '^layout fault: ' "$work/journey.err" | sed 's/^layout fault: /  fault: /'
+      echo "  failed: $(grep -v '^screenshot\|^layout fault' "$work/journey.err" | tail -n 1)"
       journey_errors=$((journey_errors + 1))
     fi
   done <"$journeys"

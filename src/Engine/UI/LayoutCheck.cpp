@@ -80,15 +80,16 @@ struct LaidOutText {
     size_t index = 0;  // in draw order
     const UISystem::ShownGraphic* shown = nullptr;
     Text* text = nullptr;
-    std::vector<Rect> glyphs;  // ink boxes on the screen
-    Rect box;                  // all of them
+    std::vector<Rect> glyphs;   // ink boxes on the screen
+    std::vector<Rect> visible;  // what of them shows: cut to the masks and the screen
+    Rect box;                   // all of the visible ones
     TextGenerator::Result layout;
     std::vector<Rect> localGlyphs;  // ink boxes in the text's own space
 };
 
 // The glyphs as Text draws them: the generator's pens, each glyph's bitmap box at the size it is
 // rasterised at on this canvas.
-LaidOutText LayOut(size_t index, const UISystem::ShownGraphic& g, Text* t) {
+LaidOutText LayOut(size_t index, const UISystem::ShownGraphic& g, Text* t, const Rect& screenRect) {
     LaidOutText out;
     out.index = index;
     out.shown = &g;
@@ -116,7 +117,11 @@ LaidOutText LayOut(size_t index, const UISystem::ShownGraphic& g, Text* t) {
         out.localGlyphs.push_back(local);
         const Rect screen = g.ToScreen(local);
         out.glyphs.push_back(screen);
-        out.box = Union(out.box, screen);
+        Rect seen = Intersection(screen, screenRect);
+        if (g.clipped) seen = Intersection(seen, g.clipRect);
+        if (seen.width <= 0 || seen.height <= 0) continue;
+        out.visible.push_back(seen);
+        out.box = Union(out.box, seen);
     }
     return out;
 }
@@ -185,9 +190,9 @@ void CheckCut(const LaidOutText& t, const Rect& screenRect, std::vector<LayoutCh
 // The first place the glyphs of two texts cover each other, or an empty rect.
 Rect FirstOverlap(const LaidOutText& a, const LaidOutText& b) {
     if (!Overlap(a.box, b.box)) return {};
-    for (const Rect& ga : a.glyphs) {
+    for (const Rect& ga : a.visible) {
         if (!Overlap(ga, b.box)) continue;
-        for (const Rect& gb : b.glyphs)
+        for (const Rect& gb : b.visible)
             if (Overlap(ga, gb)) return Intersection(ga, gb);
     }
     return {};
@@ -195,7 +200,7 @@ Rect FirstOverlap(const LaidOutText& a, const LaidOutText& b) {
 
 // A drop shadow or an outline: the same words drawn again a few pixels off.
 bool IsShadow(const LaidOutText& a, const LaidOutText& b) {
-    if (a.text->text() != b.text->text() || a.glyphs.size() != b.glyphs.size()) return false;
+    if (a.text->text() != b.text->text() || a.visible.size() != b.visible.size()) return false;
     const float near = 0.2f * static_cast<float>(std::max(a.layout.fontSize, 1)) * a.shown->pixelScale;
     return std::fabs(a.box.x - b.box.x) <= near && std::fabs(a.box.y - b.box.y) <= near;
 }
@@ -237,7 +242,7 @@ std::vector<LayoutCheck::Finding> LayoutCheck::Run() {
     for (size_t i = 0; i < shown.size(); ++i) {
         auto* t = dynamic_cast<Text*>(shown[i].graphic);
         if (!t || t->text().find_first_not_of(" \t\r\n") == std::string::npos) continue;
-        LaidOutText laid = LayOut(i, shown[i], t);
+        LaidOutText laid = LayOut(i, shown[i], t, screen);
         if (!laid.glyphs.empty()) texts.push_back(std::move(laid));
     }
 

@@ -185,6 +185,26 @@ TEST_F(LayoutCommandTest, ShadowsAndTextsHiddenUnderACardAreNoOverlap) {
         << found[0];
 }
 
+TEST_F(LayoutCommandTest, ARowScrolledUnderItsListsEdgeDoesNotOverlapTheTitleAboveIt) {
+    auto* view = Make<Image>("List", canvas->transform(), {0, 0}, {400, 200});
+    view->setColor(Color{1, 1, 1, 0.1f});
+    view->gameObject()->AddComponent<RectMask2D>();
+    auto* content =
+        MakeRect("Content", view->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 600});
+    view->gameObject()->AddComponent<ScrollRect>()->setContent(content);
+    // Half of the row's text is above the list's top edge (100), where the title is.
+    Label("Row", "Song three", {0, 100}, {400, 80}, 40, content);
+    Label("Title", "All songs", {0, 122}, {400, 40}, 30);
+    EXPECT_TRUE(Messages().empty()) << Messages().front();
+
+    // Scrolled down into the list, the same row shows under the title: that overlaps.
+    Rt(view)->setAnchoredPosition({0, 30});
+    const auto found = Messages();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(Has(found[0], "overlap: 'List/Content/Row' \"Song three\" and 'Canvas/Title' \"All songs\""))
+        << found[0];
+}
+
 TEST_F(LayoutCommandTest, PicturesThatDidNotLoad) {
     Picture("Placeholder", {-200, 300}, Texture::Placeholder());
     auto* missing = Make<Image>("Missing", canvas->transform(), {200, 300}, {100, 100});
