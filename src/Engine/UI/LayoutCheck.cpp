@@ -170,9 +170,14 @@ void CheckCut(const LaidOutText& t, const Rect& screenRect, std::vector<LayoutCh
         add("runs " + Pixels(outside) + " outside its rect");
         return;
     }
+    // The rows of a list run past the screen's edge as they scroll.
+    bool inScrollView = false;
+    for (const SceneObject* p = t.text->gameObject()->parentObject(); p && !inScrollView;
+         p = p->parentObject())
+        inScrollView = p->GetComponent<ScrollRect>() != nullptr;
     float offScreen = 0;
     for (const Rect& g : t.glyphs) offScreen = std::max(offScreen, Outside(screenRect, g));
-    if (offScreen > kSlack) {
+    if (offScreen > kSlack && !inScrollView) {
         add("runs " + Pixels(offScreen) + " off the screen");
         return;
     }

@@ -150,6 +150,16 @@ TEST_F(LayoutCommandTest, CutTexts) {
              Label("Row", "Song three", {0, 100}, {300, 80}, 40, content);
          },
          ""},
+        {"a row of a list scrolled past the screen's edge",
+         [&] {
+             auto* view = Make<Image>("List", canvas->transform(), {0, -500}, {300, 400});
+             view->gameObject()->AddComponent<RectMask2D>();
+             auto* content = MakeRect("Content", view->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f},
+                                      {0, 0}, {300, 600});
+             view->gameObject()->AddComponent<ScrollRect>()->setContent(content);
+             Label("Row", "Song nine", {0, -140}, {300, 80}, 40, content);  // across the bottom edge
+         },
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
