@@ -84,7 +84,7 @@ struct LaidOutText {
     std::vector<Rect> visible;  // what of them shows: cut to the masks and the screen
     Rect box;                   // all of the visible ones
     TextGenerator::Result layout;
-    std::vector<Rect> localGlyphs;  // ink boxes in the text's own space
+    int boxes = 0;  // characters the font lacks, drawn as boxes
 };
 
 // The glyphs as Text draws them: the generator's pens, each glyph's bitmap box at the size it is
@@ -103,6 +103,7 @@ LaidOutText LayOut(size_t index, const UISystem::ShownGraphic& g, Text* t, const
     const int px = std::max(1, static_cast<int>(std::lround(size * scale)));
     const float toUnits = static_cast<float>(size) / static_cast<float>(px);
     for (const auto& glyph : out.layout.glyphs) {
+        if (glyph.glyph == Font::kBoxGlyph || glyph.glyph == Font::kWideBoxGlyph) ++out.boxes;
         const Font::AtlasGlyph& ag = font->Rasterize(glyph.glyph, px);
         Rect local;
         if (ag.ok) {
@@ -114,7 +115,6 @@ LaidOutText LayOut(size_t index, const UISystem::ShownGraphic& g, Text* t, const
             local = {glyph.pen.x, glyph.pen.y - font->descent() * size, font->Advance(glyph.glyph) * size,
                      (font->ascent() + font->descent()) * size};
         }
-        out.localGlyphs.push_back(local);
         const Rect screen = g.ToScreen(local);
         out.glyphs.push_back(screen);
         Rect seen = Intersection(screen, screenRect);
@@ -269,6 +269,13 @@ std::vector<LayoutCheck::Finding> LayoutCheck::Run() {
     }
     for (const LaidOutText& t : texts) CheckCut(t, screen, findings);
 
+    for (const LaidOutText& t : texts)
+        if (t.boxes > 0)
+            findings.push_back({Kind::Placeholder,
+                                "placeholder: " + Named(t) + " draws " + std::to_string(t.boxes) +
+                                    (t.boxes == 1 ? " character" : " characters") +
+                                    " its font lacks as boxes",
+                                t.text->gameObject(), nullptr});
     for (const auto& g : shown) {
         std::string what;
         if (auto* img = dynamic_cast<Image*>(g.graphic)) {

@@ -15,7 +15,8 @@ class SceneObject;
 //    wider than its box, has glyphs outside its own rectangle, or is cut by a mask or the screen's
 //    edge (rows of a scroll view cut by its viewport are scrolling, not cut);
 //  - placeholder: a shown image drawing the 8x8 stand-in of a picture that did not decode, a
-//    sprite asked for and not found, or a raw image without a texture.
+//    sprite asked for and not found, or a raw image without a texture; a text drawing boxes for
+//    characters its font lacks.
 // Sizes are in screen pixels; a pixel and a half of slack goes to antialiasing and rounding.
 class LayoutCheck {
 public:

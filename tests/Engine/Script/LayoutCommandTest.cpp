@@ -215,7 +215,7 @@ TEST_F(LayoutCommandTest, ARowScrolledUnderItsListsEdgeDoesNotOverlapTheTitleAbo
         << found[0];
 }
 
-TEST_F(LayoutCommandTest, PicturesThatDidNotLoad) {
+TEST_F(LayoutCommandTest, PicturesThatDidNotLoadAndCharactersTheFontLacks) {
     Picture("Placeholder", {-200, 300}, Texture::Placeholder());
     auto* missing = Make<Image>("Missing", canvas->transform(), {200, 300}, {100, 100});
     missing->setSprite(nullptr);  // what a failed Resources::Load<Sprite> hands over
@@ -228,6 +228,9 @@ TEST_F(LayoutCommandTest, PicturesThatDidNotLoad) {
     Picture("Cleared", {200, -300}, Texture::Solid(Color{0, 0, 1, 1}))->setSprite(nullptr);
     // Faded out entirely: not shown, not reported.
     Picture("Hidden", {0, 500}, Texture::Placeholder())->setColor(Color{1, 1, 1, 0});
+    // Characters the font has not got come out as boxes.
+    Label("Name", "Caf\xC3\xA9 \xEE\x80\x80\xEE\x80\x81", {0, -450}, {400, 80});
+    Label("Accents", "Caf\xC3\xA9 cr\xC3\xA8me", {0, -550}, {400, 80});
 
     std::vector<std::string> found = Messages();
     std::sort(found.begin(), found.end());
@@ -237,6 +240,8 @@ TEST_F(LayoutCommandTest, PicturesThatDidNotLoad) {
             "placeholder: 'Canvas/Blank' has no texture",
             "placeholder: 'Canvas/Cover' draws the placeholder texture: its picture did not decode",
             "placeholder: 'Canvas/Missing' has no sprite: its picture did not load",
+            "placeholder: 'Canvas/Name' \"Caf\xC3\xA9 \xEE\x80\x80\xEE\x80\x81\" draws 2 characters its font "
+            "lacks as boxes",
             "placeholder: 'Canvas/Placeholder' draws the placeholder texture: its picture did not decode",
         }));
 }
