@@ -194,9 +194,10 @@ TEST_F(ScriptedRunTest, ShowListNamesEveryRegisteredScreenAndLayoutChecksOne) {
     std::istringstream lines(o.out);
     for (std::string line; std::getline(lines, line);) names.push_back(line);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << o.out;
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << o.out;
     for (const char* n : {"ADS", "CHECKNET", "PROTOCOL", "RATE", "TIP"})
         EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n << " missing from:\n" << o.out;
-    EXPECT_EQ(std::find(names.begin(), names.end(), "GAMEOVER"), names.end()) << o.out;
+    for (const auto& n : names) EXPECT_FALSE(n.empty() || n == "list") << o.out;
 
     // The toast at the portrait size: its text fits and nothing covers it.
     o = Game({"--show", "TIP", "--size", "720x1280", "--input-script",
