@@ -112,8 +112,9 @@ fi
 [ ${#names[@]} -gt 0 ] || { echo "screens.sh: the game lists no screens" >&2; exit 1; }
 
 # Headless, the game's clock runs ahead of the machine's: loads (a catalogue, then its icons) are
-# waited for on the way.
-printf 'wait %s\nuntil idle 60\nwait 0.5\nuntil idle 60\nwait 1\nlayout\n' "$after" >"$work/check.txt"
+# waited for on the way, and the check comes when the picture is taken.
+rest=$(awk -v a="$after" 'BEGIN { r = a - 1; print (r > 0 ? r : 0) }')
+printf 'wait 0.5\nuntil idle 60\nwait 0.5\nuntil idle 60\nwait %s\nlayout\n' "$rest" >"$work/check.txt"
 
 # One screen: its checks (and pictures) into $work/NAME.*
 one() {
@@ -198,7 +199,8 @@ for name in "${names[@]}"; do
     fi
     count=$(wc -l <"$work/$name.$size.faults")
     if [ "$count" = 0 ]; then
-      echo "$name $size: clean"
+      seen=$(sed -n 's/^layout: \(.*\), no faults$/\1/p' "$work/$name.$size.err" | tail -n 1)
+      echo "$name $size: clean${seen:+ ($seen)}"
       continue
     fi
     echo "$name $size: $count fault(s)"

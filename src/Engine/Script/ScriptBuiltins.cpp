@@ -316,8 +316,14 @@ void RegisterActions() {
     ScriptCommands::Register(
         "layout", {"layout", [](const ScriptArgs& a) { return ScriptCommands::CountIs(a, 0, "layout"); },
                    [](const ScriptArgs&) -> ScriptStep {
-                       const std::vector<LayoutCheck::Finding> found = LayoutCheck::Run();
-                       if (found.empty()) return nullptr;
+                       int texts = 0, pictures = 0;
+                       const std::vector<LayoutCheck::Finding> found = LayoutCheck::Run(&texts, &pictures);
+                       if (found.empty()) {
+                           // What was looked at, so a pass on an empty screen shows as one.
+                           std::fprintf(stderr, "layout: %d text%s and %d picture%s, no faults\n", texts,
+                                        texts == 1 ? "" : "s", pictures, pictures == 1 ? "" : "s");
+                           return nullptr;
+                       }
                        // Every fault on a line of its own, for tools that sort them; the failure
                        // names the first few.
                        std::string why =

@@ -232,7 +232,9 @@ std::string LayoutCheck::PathOf(const SceneObject* object) {
     return path;
 }
 
-std::vector<LayoutCheck::Finding> LayoutCheck::Run() {
+std::vector<LayoutCheck::Finding> LayoutCheck::Run(int* textCount, int* pictureCount) {
+    if (textCount) *textCount = 0;
+    if (pictureCount) *pictureCount = 0;
     std::vector<Finding> findings;
     if (!App::Exists()) return findings;
     auto* ui = App::Current().FindSystem<UISystem>();
@@ -276,8 +278,11 @@ std::vector<LayoutCheck::Finding> LayoutCheck::Run() {
                                     (t.boxes == 1 ? " character" : " characters") +
                                     " its font lacks as boxes",
                                 t.text->gameObject(), nullptr});
+    if (textCount) *textCount = static_cast<int>(texts.size());
     for (const auto& g : shown) {
         std::string what;
+        if (pictureCount && (dynamic_cast<Image*>(g.graphic) || dynamic_cast<RawImage*>(g.graphic)))
+            ++*pictureCount;
         if (auto* img = dynamic_cast<Image*>(g.graphic)) {
             const auto& sprite = img->sprite();
             if (img->spriteMissing())

@@ -30,7 +30,8 @@ public:
     };
 
     // Lays the interface out and checks it; findings in the order above, bottom texts first.
-    static std::vector<Finding> Run();
+    // `texts` and `pictures`, when given, get how many shown ones were looked at.
+    static std::vector<Finding> Run(int* texts = nullptr, int* pictures = nullptr);
 
     static const char* KindName(Kind kind);
     // An object's name with up to two of its parents: "Card/Buttons/Ok".
