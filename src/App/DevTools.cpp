@@ -9,12 +9,16 @@
 #include "Run/RunScriptCommands.h"
 #include "Screens/AdsPanel.h"
 #include "Screens/CheckNetPanel.h"
+#include "Screens/CoinShop.h"
+#include "Screens/DailyPanel.h"
 #include "Screens/DownLoadPanel.h"
 #include "Screens/MoreGamePanel.h"
 #include "Screens/ProtocolPanel.h"
 #include "Screens/RatePanel.h"
+#include "Screens/RevivePanel.h"
 #include "Screens/SongListScreen.h"
 #include "Screens/TaskPanel.h"
+#include "Screens/TrialPanel.h"
 
 void DevTools::Register() {
     Engine::ScriptBuiltins::Register();
@@ -25,6 +29,10 @@ void DevTools::Register() {
     AdsPanel::RegisterPreview();
     CheckNetPanel::RegisterPreview();
     AdmobManager::RegisterPreview();
+    DailyPanel::RegisterPreview();
+    CoinShop::RegisterPreview();
+    TrialPanel::RegisterPreview();
+    RevivePanel::RegisterPreview();
     SongListScreen::RegisterPreview();
     DownLoadPanel::RegisterPreview();
     TaskPanel::RegisterPreview();

@@ -98,12 +98,6 @@ void LevelStarter::Update() {
         const bool waiting = !gm->IsPlay && gm->IsCanTouch;
         if (waiting && (Input::GetKeyDown(KeyCode::Space) || Input::GetMouseButtonDown(0)))
             GameSceneFlagBus::PostNotification(GameSceneEvent::GameStart, this, false);
-        // Dead with a revive on offer but no revive screen to take it: Space takes it.
-        const bool offered = !gm->IsPlay && !gm->IsCanTouch && !gm->track.normalBlocks.empty() &&
-                             gm->rebornTimes < GameManager::RebornLimit;
-        UIManager* ui = UIManager::Instance();
-        if (offered && Input::GetKeyDown(KeyCode::Space) && !(ui && ui->GetPanel(UIManager::UIType::REVIVE)))
-            GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, this, true);
     }
 
     if (!started_ || !pilot_ || !pilot_->finished) return;

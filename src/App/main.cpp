@@ -24,9 +24,13 @@
 #include "Profile/SaveManager.h"
 #include "Records/SongData.h"
 #include "Run/RunFittings.h"
+#include "Screens/CoinShop.h"
+#include "Screens/DailyPanel.h"
 #include "Screens/DownLoadPanel.h"
+#include "Screens/RevivePanel.h"
 #include "Screens/SongListScreen.h"
 #include "Screens/TaskPanel.h"
+#include "Screens/TrialPanel.h"
 #include "demos/Panels/PanelsDemo.h"
 #include "demos/Style/StyleDemo.h"
 
@@ -106,6 +110,11 @@ int main(int argc, char** argv) {
     SongListScreen::RegisterTemplate();
     // The shell's services (ads among them) and the in-house ad player, for every kind of start.
     AppShell::Start();
+    // The panels of the coin economy: the daily reward, the coin shop, the trial and revive offers.
+    DailyPanel::RegisterTemplate();
+    CoinShop::RegisterTemplate();
+    TrialPanel::RegisterTemplate();
+    RevivePanel::RegisterTemplate();
     // The profile's snapshot is written at every start; with an account server configured the
     // game also signs in and reconciles with it, in the background.
     SaveManager::Instance()->SyncWithAccount();

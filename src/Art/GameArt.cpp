@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Art/AdArtwork.h"
+#include "Art/CoinFlyArt.h"
 #include "Art/KidAnimations.h"
 #include "Art/KidModel.h"
 #include "Art/RunInterface.h"
@@ -25,6 +26,7 @@ GameArt::TemplateList GameArt::Templates(const ArtFittings& fittings) {
     RunTemplates::AddTemplates(list, fittings);
     SceneArtwork::AddTemplates(list, fittings);
     RunInterface::AddTemplates(list, fittings);
+    CoinFlyArt::AddTemplates(list, fittings);
     return list;
 }
 

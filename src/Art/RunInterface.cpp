@@ -161,7 +161,9 @@ std::shared_ptr<Engine::Sprite> RunInterface::CrownSprite(bool bright) {
 
 Engine::SceneObject* RunInterface::BuildCanvas(Engine::Transform* parent, const ArtFittings& fittings) {
     auto* root = Engine::SceneObject::CreateWith<RectTransform>("GameCanvas", parent);
-    root->AddComponent<Engine::Canvas>();
+    // Under every panel, drawn and touched: its full-screen steering area would otherwise take
+    // the taps meant for a dialog opened over the run (the revive offer, the results).
+    root->AddComponent<Engine::Canvas>()->sortingOrder = kCanvasSortingOrder;
     root->AddComponent<Engine::CanvasScaler>();
     auto* rootRt = static_cast<RectTransform*>(root->transform());
     Engine::Transform* r = rootRt;

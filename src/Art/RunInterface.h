@@ -21,6 +21,8 @@ public:
     static constexpr const char* kTapTemplate = "Prefabs/TapEffect";
     static constexpr const char* kTapFeverTemplate = "Prefabs/TapFeverEffect";
     static constexpr const char* kCoinTemplate = "Prefabs/CoinEffect";
+    // The in-run canvas sorts below the panels' canvas (order 0).
+    static constexpr int kCanvasSortingOrder = -10;
     // Sorting order of the in-run interface's touch-burst layer: over every panel canvas.
     static constexpr int kClickLayerOrder = 1000;
 

@@ -29,6 +29,12 @@ struct GameConfig {
     // The song the trial theme offer is tied to.
     static constexpr const char* trialThemeSongName = "Say Were Sorry";
 
+    // The revive offer: its countdown and the coin price of a revive.
+    static constexpr float reviveTime = 5.0f;
+    static constexpr int reviveCoin = 120;
+    // Coins for each completed video in the coin shop.
+    static constexpr int addVideoCoin = 80;
+
     // ---- configuration values (config.json) ----
     static inline std::string contentServer = ContentAddress::DefaultServer();
     // Empty: the profile stays on this device and nothing is sent to any account server.

@@ -18,6 +18,7 @@
 #include "Records/Judgement.h"
 #include "Records/RunEvent.h"
 #include "Records/SongData.h"
+#include "Run/AutoReviver.h"
 #include "Run/Ball.h"
 #include "Run/Block.h"
 #include "Run/GameManager.h"
@@ -52,7 +53,6 @@ void AutoPilot::Start() {
     });
     GameSceneBus::AddListener(GameSceneEvent::Death, self, [this](Engine::Component*) {
         if (GameManager* g = GameManager::Instance()) report.Died(*g);
-        deathAt_ = Engine::Time::time;
     });
     GameSceneFlagBus::AddListener(
         GameSceneEvent::Resurrect, self,
@@ -63,6 +63,17 @@ void AutoPilot::Start() {
     RunIndexBus::AddListener(RunEvent::LoopMusicStarted, self, [this](Engine::Component*, const int&) {
         if (GameManager* g = GameManager::Instance()) report.LoopMusicStarted(*g);
     });
+    // Revive offers are answered through the offer's own buttons; how each was answered goes into
+    // the death's record.
+    reviver_ = gameObject()->AddComponent<AutoReviver>();
+    reviver_->answerRevives = answerRevives;
+    reviver_->onAnswered = [this](const AutoReviver::Record& r) {
+        if (r.death < 1 || r.death > static_cast<int>(report.deaths.size())) return;
+        RunReport::Death& d = report.deaths[r.death - 1];
+        d.revivedBy = r.revived ? AutoReviver::Name(r.answer) : "";
+        d.throughShop = r.throughShop;
+        d.offerSeconds = r.offerSeconds;
+    };
     RunNoticeBus::AddListener(RunEvent::RunFinished, self, [this](Engine::Component*) {
         if (report.ending == "unfinished") report.ending = "finished";
     });
@@ -132,20 +143,11 @@ void AutoPilot::LateUpdate() {
         if (down_) Release();
         return;
     }
-    // Dead and offered a revive: answer it (the revive screen is not ours to drive).
-    if (deathAt_ >= 0 && Engine::Time::time - deathAt_ >= 1.05) {
-        deathAt_ = -1;
-        if (answerRevives && !gm->track.normalBlocks.empty()) {
-            GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, this, true);
-        } else if (!gm->IsCanTouch && !gm->track.normalBlocks.empty()) {
-            GameSceneFlagBus::PostNotification(GameSceneEvent::Resurrect, this, false);
-        }
-    }
     if (!gm->IsPlay) {
         if (!gm->IsCanTouch) {
             if (down_) Release();
             // Finished or failed: the track is gone and nothing will bring touch back.
-            if (gm->track.normalBlocks.empty() && deathAt_ < 0) finished = true;
+            if (gm->track.normalBlocks.empty() && !(reviver_ && reviver_->busy())) finished = true;
             return;
         }
         // Waiting: lift, press at the middle, then move past the drag threshold to start.

@@ -9,14 +9,16 @@
 #include "Engine/Math/Vector2.h"
 #include "Run/RunReport.h"
 
+class AutoReviver;
 class Block;
 class TouchLogic;
 
 // Plays a run by itself, for development and measurements: it holds a finger on the screen and
 // moves it so the ball steers toward each real tile (never a decoy), through the same drag
 // input the player uses. With an error rate, that share of landings is aimed off the centre
-// (cool) and, rarely, beside the tile (a miss); deaths are then answered with a revive. It keeps
-// the run's record (RunReport) from the run's notices.
+// (cool) and, rarely, beside the tile (a miss); deaths are then answered on the revive offer
+// (AutoReviver: by video and by coins in turn, or declined without answerRevives). It keeps the
+// run's record (RunReport) from the run's notices.
 class AutoPilot : public Engine::Component {
 public:
     float errorRate = 0.0f;  // share of landings aimed off centre
@@ -53,5 +55,5 @@ private:
     Engine::Vector2 pointer_;
     const Block* aimedAt_ = nullptr;
     float aimOffset_ = 0.0f;
-    double deathAt_ = -1;
+    Engine::Ref<AutoReviver> reviver_;
 };

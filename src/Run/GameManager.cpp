@@ -43,6 +43,7 @@
 #include "Run/GameResources.h"
 #include "Run/RunFittings.h"
 #include "Run/RunRandom.h"
+#include "Run/TrialTheme.h"
 #include "Sound/AudioManager.h"
 #include "Sound/DelayToInvoke.h"
 #include "Sound/MusicName.h"
@@ -498,7 +499,10 @@ void GameManager::LoadSceneDressing(int sceneIndex) {
     sceneDressing.music = music;
     sceneDressing.ballSkinId = ballSkinId;
     sceneDressing.CurrentBallColor = track.CurrentBallColor;
-    const int loaded = sceneDressing.LoadSceneObj(sceneIndex);
+    // A trial theme owed to the player dresses this run; otherwise the dressing is drawn.
+    const int trial = TrialTheme::TakeRun();
+    const int loaded =
+        trial >= 0 ? sceneDressing.LoadSceneObjAt(trial) : sceneDressing.LoadSceneObj(sceneIndex);
     RunIndexBus::PostNotification(RunEvent::DressingLoaded, this, loaded);
     if (loaded < 0) return;
     ground = sceneDressing.ground;

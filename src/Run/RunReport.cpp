@@ -181,6 +181,13 @@ RunReport::Document RunReport::ToDocument(const GameManager* gm) const {
     doc["perfect"] = perfect;
     doc["cool"] = cool;
     doc["deaths"] = deaths.size();
+    int videoRevives = 0, coinRevives = 0;
+    for (const Death& d : deaths) {
+        videoRevives += d.revivedBy == "video";
+        coinRevives += d.revivedBy == "coins";
+    }
+    doc["videoRevives"] = videoRevives;
+    doc["coinRevives"] = coinRevives;
     doc["meanErrorMs"] = sum / n;
     doc["meanAbsErrorMs"] = sumAbs / n;
     doc["maxAbsErrorMs"] = maxAbs;
@@ -209,7 +216,10 @@ RunReport::Document RunReport::ToDocument(const GameManager* gm) const {
                              {"ballX", d.ballX},
                              {"tileX", d.tileX},
                              {"onDecoy", d.onDecoy},
-                             {"answer", d.answer}});
+                             {"answer", d.answer},
+                             {"revivedBy", d.revivedBy},
+                             {"throughShop", d.throughShop},
+                             {"offerSeconds", d.offerSeconds}});
     doc["deathList"] = std::move(deathList);
 
     Document landingList = Document::array();

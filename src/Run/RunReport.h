@@ -52,6 +52,12 @@ public:
         double tileX = 0;
         bool onDecoy = false;
         std::string answer = "none";  // revived, declined, or none (the run ended without one)
+        // How the autopilot answered the offer: "video" or "coins" for a revive (throughShop: the
+        // coins were earned in the coin shop first), empty otherwise; seconds from the offer
+        // opening to the answer.
+        std::string revivedBy;
+        bool throughShop = false;
+        double offerSeconds = 0;
     };
     struct Loop {
         int loop = 0;

@@ -19,6 +19,12 @@ int SceneDressing::LoadSceneObj(int index) {
     return InitSceneData(drawn) ? drawn : -1;
 }
 
+int SceneDressing::LoadSceneObjAt(int index) {
+    isCanRoll = false;
+    DestroyScene();
+    return InitSceneData(index) ? index : -1;
+}
+
 void SceneDressing::DestroyScene() {
     if (currentScene) Engine::Destroy(currentScene.get());
     currentScene.reset();

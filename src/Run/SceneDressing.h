@@ -53,6 +53,9 @@ public:
     // A dressing drawn uniformly from the five; the argument is not used. Returns the index
     // drawn, or -1 when it could not be loaded.
     int LoadSceneObj(int index);
+    // Dressing `index` in place of a drawn one (a trial theme). Returns the index, or -1 when it
+    // could not be loaded.
+    int LoadSceneObjAt(int index);
     // Loads dressing `index`; false (logged, nothing changed) when the table has none.
     bool InitSceneData(int index);
     // Shows or hides every particle system of the backdrop, the line effects included.

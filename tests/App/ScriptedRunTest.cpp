@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -254,6 +256,66 @@ TEST_F(ScriptedRunTest, TheClockStartsWhereTheCommandLineSets) {
     o = Game({"--now", "2024-12-32 10:00"});
     EXPECT_EQ(o.status, 2);
     EXPECT_TRUE(Has(o.err, "bad --now value")) << o.err;
+}
+
+TEST_F(ScriptedRunTest, AnAutoplayedRunWithMissesDiesRevivesByVideoAndByCoinsThroughTheOfferAndFinishes) {
+    // Misses kill the ball; the autopilot answers every revive offer on the offer's own buttons
+    // (video, then coins, earned in the coin shop when short) and the run goes on to its end.
+    const std::string report = dir.file("run.json");
+    Outcome o = Game({"--autoplay", "--autoplay-error", "0.15", "--seed", "7", "--song", "Say Were Sorry",
+                      "--report", report});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const auto doc = nlohmann::json::parse(Slurp(report));
+    const int deaths = doc["deaths"];
+    ASSERT_GE(deaths, 2) << "the seeded misses must kill the ball more than once";
+    ASSERT_EQ(doc["deathList"].size(), static_cast<size_t>(deaths));
+    int video = 0, coins = 0;
+    for (const auto& d : doc["deathList"]) {
+        EXPECT_EQ(d["answer"], "revived") << d.dump();
+        EXPECT_GT(d["offerSeconds"].get<double>(), 0.0) << "answered on the offer: " << d.dump();
+        video += d["revivedBy"] == "video";
+        coins += d["revivedBy"] == "coins";
+    }
+    EXPECT_EQ(video + coins, deaths);
+    EXPECT_GE(video, 1);
+    EXPECT_GE(coins, 1);
+    EXPECT_EQ(doc["videoRevives"], video);
+    EXPECT_EQ(doc["coinRevives"], coins);
+    // To its end: far more landings than the deaths came at.
+    EXPECT_EQ(doc["ending"], "finished");
+    EXPECT_GT(doc["landingCount"].get<int>(), doc["deathList"].back()["landingsBefore"].get<int>());
+}
+
+TEST_F(ScriptedRunTest, ShowOpensTheCoinEconomysPanelsForAScriptToPlay) {
+    struct Case {
+        const char* screen;
+        const char* script;
+    };
+    const Case cases[] = {
+        // The plain choice pays, stored at the tap; the toast, then the panel closes by itself.
+        {"DAILY",
+         "until panel DAILY 1\nuntil text \"Just 100\" 2\ntap \"cancelBtn\"\nexpect pref PlayerCoin 100\n"
+         "until text \"Got 100 coins.\" 2\nuntil nopanel DAILY 3\n"},
+        // A few seconds in, the simulated networks have a video (before, the in-house ad answers).
+        {"COINSHOP",
+         "until panel COINSHOP 1\nuntil text \"Get 80\" 1\nwait 3\nad complete\ntap \"videoBtn\"\nuntil text "
+         "\"Got "
+         "80 coins.\" 60\n"
+         "expect pref PlayerCoin 80\n"},
+        {"TRIAL", "until panel TRIAL 1\nexpect notext \"No, thanks\"\nuntil text \"No, thanks\" 5\n"},
+        // Over a run the death stopped: the countdown runs out, and only the cancel choice ends it.
+        {"REVIVE",
+         "until panel REVIVE 5\nexpect object GameManager\nuntil text \"No, thanks\" 7\ntap \"cancelBtn\"\n"
+         "until nopanel REVIVE 2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        Engine::PlayerPrefs::Close();
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        Outcome o = Game({"--show", c.screen, "--input-script", Script(c.script)});
+        EXPECT_EQ(o.status, 0) << o.err;
+    }
 }
 
 }  // namespace

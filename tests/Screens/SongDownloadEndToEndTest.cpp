@@ -135,6 +135,9 @@ TEST_F(SongDownloadEndToEndTest, ASongNotOnTheDeviceIsFetchedThroughDropsAndPlay
         << "progress " << panel->progressText->text();
     ASSERT_TRUE(panel->isStartGame) << panel->tipText->text();
     EXPECT_FALSE(ui->IsActive(UIManager::UIType::DOWNLOAD));
+    // The list stands in for the menu, which the run's start closes with every panel: the panels'
+    // canvas is over the run's, so a list left up would take the steering finger.
+    area->gameObject()->SetActive(false);
 
     // Progress climbed through the drops and never went back.
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << testing::PrintToString(shown);
