@@ -1,11 +1,14 @@
 #include "Engine/Script/ScriptBuiltins.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Engine/Core/App.h"
@@ -108,13 +111,21 @@ void RegisterConditions() {
     ScriptCommands::RegisterCondition("pref", {"pref KEY VALUE", 2, nullptr, PrefHolds});
     // Loads finish on the machine's clock, not the game's: a headless script that looks at a
     // screen filled from the network waits for them.
-    ScriptCommands::RegisterCondition("idle", {"idle", 0, nullptr, [](const ScriptArgs&, std::string& seen) {
-                                                   auto* net = App::Current().FindSystem<WebRequestSystem>();
-                                                   const size_t n = net ? net->inFlight() : 0;
-                                                   if (n == 0) return true;
-                                                   seen = std::to_string(n) + " web request(s) in flight";
-                                                   return false;
-                                               }});
+    ScriptCommands::RegisterCondition(
+        "idle", {"idle", 0, nullptr, [](const ScriptArgs&, std::string& seen) {
+                     auto* net = App::Current().FindSystem<WebRequestSystem>();
+                     const size_t n = net ? net->inFlight() : 0;
+                     if (n == 0) return true;
+                     // A headless frame takes microseconds of the
+                     // machine's time: while a load is out, each lasts as
+                     // long as it says, so a limit means the same seconds
+                     // on both clocks.
+                     if (App::Current().platform().headless())
+                         std::this_thread::sleep_for(
+                             std::chrono::duration<double>(std::clamp(Time::unscaledDeltaTime, 0.0f, 0.1f)));
+                     seen = std::to_string(n) + " web request(s) in flight";
+                     return false;
+                 }});
 }
 
 // ---- until / expect ----

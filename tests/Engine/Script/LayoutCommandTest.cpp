@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Engine/Core/SceneManager.h"
+#include "Engine/Net/WebRequest.h"
 #include "Engine/Render/Sprite.h"
 #include "Engine/Render/Texture.h"
 #include "Engine/Script/InputScript.h"
@@ -22,6 +25,7 @@
 #include "Engine/UI/ScrollRect.h"
 #include "Engine/UI/Text.h"
 #include "Engine/UI/UITestSupport.h"
+#include "Support/NetTestSupport.h"
 
 using namespace Engine;
 
@@ -49,11 +53,12 @@ protected:
         return img;
     }
 
-    // Runs "wait 0.1 / layout" on the headless app; the failure line, or "" when it passed.
-    std::string RunLayout() {
+    // Runs a script on the headless app (by default "wait 0.1 / layout"); the failure line, or ""
+    // when it passed.
+    std::string RunLayout(const std::string& text = "wait 0.1\nlayout\n") {
         InputScript script;
         std::string error;
-        EXPECT_TRUE(InputScript::Parse("wait 0.1\nlayout\n", script, error)) << error;
+        EXPECT_TRUE(InputScript::Parse(text, script, error)) << error;
         ScriptRunner* runner = ScriptRunner::Launch(std::move(script), error);
         EXPECT_TRUE(runner) << error;
         if (!runner) return "no runner";
@@ -213,6 +218,20 @@ TEST_F(LayoutCommandTest, ARowScrolledUnderItsListsEdgeDoesNotOverlapTheTitleAbo
     ASSERT_EQ(found.size(), 1u);
     EXPECT_TRUE(Has(found[0], "overlap: 'List/Content/Row' \"Song three\" and 'Canvas/Title' \"All songs\""))
         << found[0];
+}
+
+TEST_F(LayoutCommandTest, IdleWaitsForALoadOnTheMachinesClock) {
+    // A server that takes 0.3 s of real time: headless frames would pass 10 s of game time meanwhile.
+    rhtest::ScriptedServer server([](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        r.body = "catalogue";
+    });
+    auto slow = WebRequest::Get(server.url("/apps.json"));
+    slow->SendWebRequest();
+    const std::string early = RunLayout("until idle 0.05\n");
+    EXPECT_TRUE(Has(early, "until idle: did not hold within 0.05 s; 1 web request(s) in flight")) << early;
+    EXPECT_EQ(RunLayout("until idle 5\nexpect idle\n"), "");
+    EXPECT_EQ(slow->result(), WebRequest::Result::Success);
 }
 
 TEST_F(LayoutCommandTest, PicturesThatDidNotLoadAndCharactersTheFontLacks) {
