@@ -37,7 +37,7 @@ case "$show" in
     echo "script line 6: layout: faults" >&2
     exit 3 ;;
   KNOWN)
-    echo "layout fault: cut: 'Tabs/Text' \"Favourite\" runs 7 px outside its rect" >&2
+    echo "layout fault: cut: 'Tabs/Text' \"Favourite\" runs 7 px right of its rect" >&2
     exit 3 ;;
   BROKEN) echo "rhythmora: showing BROKEN failed: no sample run" >&2; exit 1 ;;
 esac
@@ -82,7 +82,7 @@ class ScreensScript(unittest.TestCase):
         self.assertIn("FAULTY 720x1280: 2 fault(s)", out)
         self.assertIn("FAULTY 1600x900: 1 fault(s)", out)
         self.assertIn("  NEW:   cut: 'Row/Name' \"Neon Harbor\" shows 1 of its 2 lines", out)
-        self.assertIn("  known: cut: 'Tabs/Text' \"Favourite\" runs 7 px outside its rect", out)
+        self.assertIn("  known: cut: 'Tabs/Text' \"Favourite\" runs 7 px right of its rect", out)
         self.assertIn("faults: 3 new, 2 known; errors: 0", out)
 
     def test_strict_fails_on_new_faults_only(self):

@@ -53,10 +53,28 @@ bool Covers(const Rect& outer, const Rect& inner) {
            Top(outer) + 0.01f >= Top(inner);
 }
 
-// How far `inner` sticks out of `outer`, the largest of its four sides.
-float Outside(const Rect& outer, const Rect& inner) {
-    return std::max({outer.x - inner.x, inner.y < outer.y ? outer.y - inner.y : 0.0f,
-                     Right(inner) - Right(outer), Top(inner) - Top(outer), 0.0f});
+// How far `inner` sticks out of `outer`, the largest of its four sides, and which side that is
+// (screen pixels: y grows upwards).
+struct Overhang {
+    float by = 0;
+    const char* side = "";  // "left of", "right of", "below", "above"
+    const char* edge = "";  // "left", "right", "bottom", "top"
+};
+Overhang Outside(const Rect& outer, const Rect& inner) {
+    const Overhang sides[] = {{outer.x - inner.x, "left of", "left"},
+                              {Right(inner) - Right(outer), "right of", "right"},
+                              {outer.y - inner.y, "below", "bottom"},
+                              {Top(inner) - Top(outer), "above", "top"}};
+    Overhang o;
+    for (const Overhang& side : sides)
+        if (side.by > o.by) o = side;
+    return o;
+}
+Overhang Furthest(const Rect& outer, const std::vector<Rect>& glyphs) {
+    Overhang most;
+    for (const Rect& g : glyphs)
+        if (Overhang o = Outside(outer, g); o.by > most.by) most = o;
+    return most;
 }
 
 std::string Quoted(const std::string& text) {
@@ -164,10 +182,8 @@ void CheckCut(const LaidOutText& t, const Rect& screenRect, std::vector<LayoutCh
     }
     // Outside its own rectangle, measured on the screen.
     const Rect own = t.shown->ToScreen(t.text->rectTransform()->rect());
-    float outside = 0;
-    for (const Rect& g : t.glyphs) outside = std::max(outside, Outside(own, g));
-    if (outside > kSlack) {
-        add("runs " + Pixels(outside) + " outside its rect");
+    if (const Overhang o = Furthest(own, t.glyphs); o.by > kSlack) {
+        add("runs " + Pixels(o.by) + " " + o.side + " its rect");
         return;
     }
     // The rows of a list run past the screen's edge as they scroll.
@@ -175,19 +191,16 @@ void CheckCut(const LaidOutText& t, const Rect& screenRect, std::vector<LayoutCh
     for (const SceneObject* p = t.text->gameObject()->parentObject(); p && !inScrollView;
          p = p->parentObject())
         inScrollView = p->GetComponent<ScrollRect>() != nullptr;
-    float offScreen = 0;
-    for (const Rect& g : t.glyphs) offScreen = std::max(offScreen, Outside(screenRect, g));
-    if (offScreen > kSlack && !inScrollView) {
-        add("runs " + Pixels(offScreen) + " off the screen");
+    if (const Overhang o = Furthest(screenRect, t.glyphs); o.by > kSlack && !inScrollView) {
+        add("runs " + Pixels(o.by) + " off the screen's " + o.edge + " edge");
         return;
     }
     if (t.shown->clipped) {
         bool scrolling = false;
         const SceneObject* mask = MaskAbove(t.text->gameObject(), scrolling);
-        float cut = 0;
-        for (const Rect& g : t.glyphs) cut = std::max(cut, Outside(t.shown->clipRect, g));
-        if (cut > kSlack && !scrolling)
-            add("is cut " + Pixels(cut) + " by the mask of '" + (mask ? LayoutCheck::PathOf(mask) : "?") +
+        const Overhang o = Furthest(t.shown->clipRect, t.glyphs);
+        if (o.by > kSlack && !scrolling)
+            add("is cut " + Pixels(o.by) + " by the mask of '" + (mask ? LayoutCheck::PathOf(mask) : "?") +
                 "'");
     }
 }

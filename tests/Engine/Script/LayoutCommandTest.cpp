@@ -126,7 +126,7 @@ TEST_F(LayoutCommandTest, CutTexts) {
              Text* t = Label("L", "A long title on one line", {0, 0}, {200, 60});
              t->setHorizontalOverflow(HorizontalWrapMode::Overflow);
          },
-         "outside its rect"},
+         " of its rect"},
         {"word wider than the box",
          [&] {
              Text* t = Label("L", "Achievements", {0, 0}, {120, 200});
@@ -137,7 +137,7 @@ TEST_F(LayoutCommandTest, CutTexts) {
          [&] {
              Label("L", "Coins", {390, 0}, {200, 80});
          },
-         "off the screen"},
+         "off the screen's right edge"},
         {"cut by a mask",
          [&] {
              auto* box = Make<Image>("Box", canvas->transform(), {0, 0}, {300, 16});
