@@ -28,7 +28,8 @@
 #   -j N                screens at once (default 3)
 #
 # An allow-list line is `NAME SIZE|* TEXT  # why`: a fault of screen NAME at that size whose line
-# contains TEXT is known (for example `RATE * cut: 'Card/Title'  # the title is long in German`).
+# contains TEXT is known (for example `RATE * cut: 'Card/Title'  # the title is long in German`);
+# the summary names lines that matched nothing.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -175,15 +176,20 @@ if [ -n "$journeys" ] && [ "$pictures" = 1 ]; then
 fi
 
 # The allow-list: NAME SIZE|* TEXT  # why
+declare -A used  # allow-list lines that matched a fault
 allowed() {  # name size fault
   [ -n "$allow" ] && [ -f "$allow" ] || return 1
-  local n s text
+  local n s text line=0
   while read -r n s text; do
+    line=$((line + 1))
     [ -n "$n" ] && [ "${n:0:1}" != "#" ] || continue
     text=${text%%#*}
     text=${text%"${text##*[![:space:]]}"}
-    [ "$n" = "$1" ] && { [ "$s" = "*" ] || [ "$s" = "$2" ]; } && [ -n "$text" ] &&
-      [[ "$3" == *"$text"* ]] && return 0
+    if [ "$n" = "$1" ] && { [ "$s" = "*" ] || [ "$s" = "$2" ]; } && [ -n "$text" ] &&
+      [[ "$3" == *"$text"* ]]; then
+      used[$line]=1
+      return 0
+    fi
   done <"$allow"
   return 1
 }
@@ -216,6 +222,18 @@ for name in "${names[@]}"; do
   done
   [ -f "$work/$name.pictures" ] && sed 's/^/  /' "$work/$name.pictures" && errors=$((errors + 1))
 done
+# Entries for what was checked that matched nothing: the fault has gone, and so should they.
+if [ -n "$allow" ] && [ -f "$allow" ]; then
+  line=0
+  while IFS= read -r entry; do
+    line=$((line + 1))
+    read -r n s _ <<<"$entry"
+    [ -n "$n" ] && [ "${n:0:1}" != "#" ] && [ -z "${used[$line]:-}" ] || continue
+    [[ " ${names[*]} " == *" $n "* ]] && { [ "$s" = "*" ] || [[ " $sizes " == *" $s "* ]]; } || continue
+    ls "$work/$n".*.error >/dev/null 2>&1 && continue
+    echo "allow-list line $line matches no fault any more: $entry"
+  done <"$allow"
+fi
 ms=$((($(date +%s%N) - start) / 1000000))
 printf 'faults: %d new, %d known; errors: %d; journeys failed: %d; %d.%d s\n' \
   "$new" "$known" "$errors" "$journey_errors" $((ms / 1000)) $((ms % 1000 / 100))

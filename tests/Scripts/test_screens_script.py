@@ -98,6 +98,20 @@ class ScreensScript(unittest.TestCase):
         self.write_allow("FAULTY * overlap: 'Card/Title'  # x\nFAULTY * cut: 'Row/Name'  # y\n")
         code, out = self.run_script("--strict", "--only", "FAULTY")
         self.assertEqual(code, 0, out)
+        self.assertNotIn("matches no fault", out)
+
+    def test_entries_whose_fault_has_gone_are_named(self):
+        self.write_allow("# known\n"
+                         "CLEAN * cut: 'Row/Name'  # fixed since\n"
+                         "KNOWN 1600x900 cut: 'Tabs/Text'  # still there\n"
+                         "KNOWN 720x1280 overlap:  # never was\n"
+                         "OTHER * cut:  # a screen not checked here\n")
+        code, out = self.run_script("--strict")
+        self.assertEqual(code, 1, out)  # FAULTY's faults are new
+        self.assertIn("allow-list line 2 matches no fault any more: CLEAN * cut: 'Row/Name'  # fixed since", out)
+        self.assertIn("allow-list line 4 matches no fault any more", out)
+        self.assertNotIn("line 3 matches", out)
+        self.assertNotIn("line 5 matches", out)
 
     def test_a_screen_that_cannot_be_shown_is_an_error_even_without_strict(self):
         code, out = self.run_script("--only", "BROKEN", "--only", "CLEAN")
