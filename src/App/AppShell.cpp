@@ -16,9 +16,12 @@
 #include "Promotion/PromoManager.h"
 #include "Screens/AdsPanel.h"
 #include "Screens/CheckNetPanel.h"
+#include "Screens/MainView.h"
 #include "Screens/MoreGamePanel.h"
 #include "Screens/ProtocolPanel.h"
 #include "Screens/RatePanel.h"
+#include "Screens/SettingPanel.h"
+#include "Screens/SkinUiGame.h"
 
 void AppShell::RegisterSettings() {
     for (const auto& s : AdSettings::All()) {
@@ -42,6 +45,10 @@ void AppShell::RegisterTemplates() {
     RatePanel::RegisterTemplate();
     MoreGamePanel::RegisterTemplate();
     ProtocolPanel::RegisterTemplate();
+    // The menu with its skin screen, the settings, and the run's skin view.
+    MainView::RegisterTemplate();
+    SettingPanel::RegisterTemplate();
+    SkinUiGame::RegisterWithRun();
 }
 
 void AppShell::Start() {

@@ -1,6 +1,5 @@
 #include "App/CommandLine.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -20,8 +19,7 @@ const char* CommandLine::Usage() {
     return "usage: rhythmora [--headless] [--frames N] [--data-dir DIR] [--fixed-delta SECONDS]\n"
            "                 [--screenshot PATH [--after SECONDS]] [--demo panels|style]\n"
            "                 [--play NAME] [--input-script FILE] [--show SCREEN|list]\n"
-           "                 [--size WxH]\n"
-           "                 [--now \"YYYY-MM-DD HH:MM\"]\n"
+           "                 [--now \"YYYY-MM-DD HH:MM\"] [--size WxH]\n"
            "                 [--autoplay --song NAME [--endless-loops K] [--report FILE]\n"
            "                  [--autoplay-error RATE] [--seed N] [--jitter]]\n";
 }
@@ -60,6 +58,16 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
             auto v = value("a file path");
             if (!v) return c;
             c.screenshotPath = *v;
+        } else if (a == "--size") {
+            auto v = value("a window size WxH");
+            if (!v) return c;
+            const size_t x = v->find('x');
+            double w = 0, h = 0;
+            if (x == std::string::npos || !ToNumber(v->substr(0, x), w) || !ToNumber(v->substr(x + 1), h) ||
+                w < 64 || h < 64 || w > 8192 || h > 8192)
+                return c.error = "bad --size value: " + *v, c;
+            c.windowWidth = static_cast<int>(w);
+            c.windowHeight = static_cast<int>(h);
         } else if (a == "--after") {
             auto v = value("seconds");
             if (!v) return c;
@@ -112,16 +120,6 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
             if (!v) return c;
             if (v->empty()) return c.error = "--show needs a screen name", c;
             c.show = *v;
-        } else if (a == "--size") {
-            auto v = value("a size WxH");
-            if (!v) return c;
-            int w = 0, h = 0;
-            char end = 0;
-            if (std::sscanf(v->c_str(), "%dx%d%c", &w, &h, &end) != 2 || w < 64 || h < 64 || w > 8192 ||
-                h > 8192)
-                return c.error = "bad --size value: " + *v + " (want WxH, 64 to 8192 pixels each)", c;
-            c.width = w;
-            c.height = h;
         } else if (a == "--now") {
             auto v = value("a local time \"YYYY-MM-DD HH:MM\"");
             if (!v) return c;

@@ -24,11 +24,12 @@ struct CommandLine {
     bool jitter = false;         // --jitter: headless frame times between 8 and 33 ms
     std::string play;            // --play NAME: open the game scene and start that level
     // Tools for looking at screens.
-    std::string inputScript;              // --input-script FILE: a scripted player (Engine::ScriptRunner)
-    std::string show;                     // --show NAME: open one screen with sample data (ScreenPreviews)
-                                          // ("list": print the names that can be shown)
-    int width = 540, height = 960;        // --size WxH: the window's (or the headless screen's) size
-    std::optional<Engine::DateTime> now;  // --now "YYYY-MM-DD HH:MM": the game's clock starts there
+    std::string inputScript;                // --input-script FILE: a scripted player (Engine::ScriptRunner)
+    std::string show;                       // --show NAME: open one screen with sample data (ScreenPreviews)
+                                            // ("list": print the names that can be shown)
+    std::optional<Engine::DateTime> now;    // --now "YYYY-MM-DD HH:MM": the game's clock starts there
+    int windowWidth = 0, windowHeight = 0;  // --size WxH: the window's (headless: the screen's) size
+                                            // (0: the default)
     bool help = false;
     std::string error;
 

@@ -12,10 +12,13 @@
 #include "Screens/CoinShop.h"
 #include "Screens/DailyPanel.h"
 #include "Screens/DownLoadPanel.h"
+#include "Screens/MainView.h"
 #include "Screens/MoreGamePanel.h"
 #include "Screens/ProtocolPanel.h"
 #include "Screens/RatePanel.h"
 #include "Screens/RevivePanel.h"
+#include "Screens/SettingPanel.h"
+#include "Screens/SkinUiGame.h"
 #include "Screens/SongListScreen.h"
 #include "Screens/TaskPanel.h"
 #include "Screens/TrialPanel.h"
@@ -39,4 +42,7 @@ void DevTools::Register() {
     RatePanel::RegisterPreview();
     MoreGamePanel::RegisterPreview();
     ProtocolPanel::RegisterPreview();
+    MainView::RegisterPreview();
+    SettingPanel::RegisterPreview();
+    SkinUiGame::RegisterPreview();
 }

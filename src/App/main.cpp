@@ -86,13 +86,15 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<Engine::Platform> platform;
     if (cl.headless) {
-        platform = std::make_unique<Engine::HeadlessPlatform>(cl.fixedDelta, cl.width, cl.height);
+        // The headless screen takes --size too, so a check sees the layout a window of that size would.
+        platform = cl.windowWidth > 0 ? std::make_unique<Engine::HeadlessPlatform>(cl.fixedDelta, cl.windowWidth,
+                                                                                     cl.windowHeight)
+                                      : std::make_unique<Engine::HeadlessPlatform>(cl.fixedDelta);
     } else {
         std::string error;
-        Engine::SdlPlatform::Options options;
-        options.width = cl.width;
-        options.height = cl.height;
-        platform = Engine::SdlPlatform::Create(options, &error);
+        Engine::SdlPlatform::Options window;
+        if (cl.windowWidth > 0) window.width = cl.windowWidth, window.height = cl.windowHeight;
+        platform = Engine::SdlPlatform::Create(window, &error);
         if (!platform) {
             std::fprintf(stderr, "rhythmora: %s (run with --headless to play without a window)\n",
                          error.c_str());
@@ -140,6 +142,11 @@ int main(int argc, char** argv) {
         launch.jitter = cl.jitter;
         launch.desktopKeys = !play.empty();
         GameScene::Register(launch);
+        Engine::SceneManager::LoadScene(GameScene::kName);
+    }
+    if (!level && (cl.show == "MAIN" || cl.show == "THEME_MAIN")) {
+        // The menu starts runs: the game scene waits under it for the level its play button hands over.
+        GameScene::Register(GameScene::Launch{});
         Engine::SceneManager::LoadScene(GameScene::kName);
     }
     if (!cl.show.empty()) {

@@ -10,6 +10,8 @@
 #include "Art/RunTemplates.h"
 #include "Art/SceneArtwork.h"
 #include "Art/SkeletonFigures.h"
+#include "Art/SkinPictures.h"
+#include "Art/SkinStage.h"
 #include "Art/UIIcons.h"
 #include "Engine/Anim/Animator.h"
 #include "Engine/Core/SceneObject.h"
@@ -26,6 +28,7 @@ GameArt::TemplateList GameArt::Templates(const ArtFittings& fittings) {
     RunTemplates::AddTemplates(list, fittings);
     SceneArtwork::AddTemplates(list, fittings);
     RunInterface::AddTemplates(list, fittings);
+    SkinStage::AddTemplates(list, fittings);
     CoinFlyArt::AddTemplates(list, fittings);
     return list;
 }
@@ -33,6 +36,7 @@ GameArt::TemplateList GameArt::Templates(const ArtFittings& fittings) {
 GameArt::SpriteList GameArt::Sprites() {
     SpriteList list;
     for (auto& [path, draw] : UIIcons::All()) list.emplace_back(path, std::move(draw));
+    for (auto& [path, draw] : SkinPictures::All()) list.emplace_back(path, std::move(draw));
     for (auto& [path, draw] : AdArtwork::All()) list.emplace_back(path, std::move(draw));
     return list;
 }

@@ -35,6 +35,7 @@ float UISlider::ValueAt(Engine::Vector2 screenPoint) const {
 }
 
 void UISlider::FromPointer(Engine::Vector2 screenPoint, bool begin) {
+    pointer_ = screenPoint;
     const float v = ValueAt(screenPoint);
     (begin ? onBeginDrag : onDrag).Invoke(v);
     if (!followPointer) return;

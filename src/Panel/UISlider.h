@@ -30,6 +30,8 @@ public:
     Engine::UIEvent<float> onValueChanged;
 
     float value() const { return value_; }
+    // Where the last touch or movement was, screen pixels.
+    Engine::Vector2 pointerPosition() const { return pointer_; }
     void setValue(float v);
     // The value under a screen point (clamped to the track's ends).
     float ValueAt(Engine::Vector2 screenPoint) const;
@@ -41,4 +43,5 @@ public:
 private:
     void FromPointer(Engine::Vector2 screenPoint, bool begin);
     float value_ = 0;
+    Engine::Vector2 pointer_;
 };

@@ -28,6 +28,8 @@ enum class MainSceneEvent : int32_t {
 
 // The menus' channels, one per payload. Post and listen through these names only.
 using MainSceneBus = EventManager<MainSceneEvent>;  // ReScene, Preview, refresh notices
+using MainSceneFlagBus =
+    EventManager<MainSceneEvent, bool>;  // PayBgm: true plays the menu music, false pauses it
 // GamePlay: the level, its music, the scene index and the run kind ("normal", "endless", "online").
 using GamePlayBus =
     EventManager<MainSceneEvent, SongData*, std::shared_ptr<Engine::AudioClip>, int, std::string>;

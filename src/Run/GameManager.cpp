@@ -247,6 +247,7 @@ void GameManager::BindInterface() {
     if (!hud.Bind(transform())) return;
     if (hud.pauseButton) hud.pauseButton->onClick.AddListener([this] { ClickPauseBtn(); });
     if (hud.skinViewBtn) hud.skinViewBtn->onClick.AddListener([this] { OpenSkinView(); });
+    if (fillSkinView && hud.skinView) fillSkinView(*this, hud.skinView.get());
     if (!lineParticle && bgCamera)
         lineParticle = bgCamera->gameObject()->GetComponent<Engine::ParticleSystem>();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -47,6 +48,10 @@ public:
 
     // The controller of the loaded game scene, or null.
     static GameManager* Instance();
+    // Fills the in-run skin view with its list as each controller binds its interface; the
+    // screens above the run set it (the view's content is theirs).
+    using SkinViewFill = std::function<void(GameManager& run, Engine::SceneObject* skinView)>;
+    static inline SkinViewFill fillSkinView;
 
     void Awake() override;
     void OnDestroy() override;

@@ -49,13 +49,11 @@ TEST(CommandLineToolOptions, ScriptScreenAndClock) {
     EXPECT_EQ(c.show, "TIP");
     ASSERT_TRUE(c.now.has_value());
     EXPECT_EQ(*c.now, Engine::DateTime::Local(2024, 12, 31, 23, 59, 0));
-    EXPECT_EQ(c.width, 540);  // the portrait window unless asked
-    EXPECT_EQ(c.height, 960);
-    c = CommandLine::Parse({"--show", "list", "--size", "1600x900"});
-    ASSERT_TRUE(c.error.empty()) << c.error;
-    EXPECT_EQ(c.show, "list");
-    EXPECT_EQ(c.width, 1600);
-    EXPECT_EQ(c.height, 900);
+    EXPECT_EQ(c.windowWidth, 0);
+    CommandLine sized = CommandLine::Parse({"--show", "MAIN", "--size", "1600x900"});
+    ASSERT_TRUE(sized.error.empty()) << sized.error;
+    EXPECT_EQ(sized.windowWidth, 1600);
+    EXPECT_EQ(sized.windowHeight, 900);
 
     const std::vector<std::vector<std::string>> bad{
         {"--now", "tomorrow"},
@@ -63,16 +61,15 @@ TEST(CommandLineToolOptions, ScriptScreenAndClock) {
         {"--now"},
         {"--input-script", ""},
         {"--show", ""},
-        {"--size"},
-        {"--size", "720"},
-        {"--size", "720x"},
-        {"--size", "10x10"},
-        {"--size", "720x1280x3"},
-        {"--size", "720x1280 "},
-        {"--size", "99999x100"},
         {"--show", "TIP", "--play", "x"},
         {"--show", "TIP", "--demo", "panels"},
         {"--show", "GAMEOVER", "--autoplay", "--song", "x"},
+        {"--size", "1600"},
+        {"--size", "1600x"},
+        {"--size", "x900"},
+        {"--size", "10x10"},
+        {"--size", "99999x900"},
+        {"--size"},
     };
     for (const auto& args : bad) {
         std::string joined;

@@ -172,6 +172,28 @@ TEST_F(ScriptedRunTest, ShowOpensTheNetworkNoticeAsTheWatchDoes) {
     EXPECT_EQ(o.status, 0) << o.err;
 }
 
+TEST_F(ScriptedRunTest, TheMenusPlayButtonStartsARunWhosePauseMenuGoesHomeToTheMenu) {
+    Outcome o = Game({"--show", "MAIN", "--input-script",
+                      Script("until panel DAILY\n"
+                             "wait 1\n"
+                             "tap \"Just 100\"\n"
+                             "until nopanel DAILY\n"
+                             "expect text \"Neon Harbor\"\n"
+                             "tap \"playGameBtn\"\n"
+                             "until panel DOWNLOAD 5\n"
+                             "until text \"Drag to start\" 20\n"
+                             "autoplay on\n"
+                             "wait 3\n"
+                             "tap \"pauseButton\"\n"
+                             "until panel SETTING 5\n"
+                             "wait 0.6\n"
+                             "tap \"Home\"\n"
+                             "until panel MAIN 5\n"
+                             "expect nopanel SETTING\n"
+                             "expect text \"Neon Harbor\"\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+}
+
 TEST_F(ScriptedRunTest, ShowOpensTheToastForAScriptToLookAt) {
     Outcome o = Game({"--show", "TIP", "--input-script",
                       Script("until panel TIP\n"

@@ -75,6 +75,10 @@ struct InputEvent {
     Vector2 position;           // screen pixels, origin bottom-left as the interface expects
     bool flag = false;          // Focus: gained; Pause: paused
     int width = 0, height = 0;  // Resize
+    // When the device saw it, on the platform's clock (Platform::Now); negative when the platform
+    // does not say. A frame reads its events a little later than they happened: this tells how
+    // much later, for what needs a tap's own moment (timing a tap against the music).
+    double time = -1.0;
 };
 
 }  // namespace Engine

@@ -97,10 +97,12 @@ const PointerEventData* EventSystem::GetPointer(int pointerId) const {
 }
 
 void EventSystem::ProcessEvent(const InputEvent& e) {
+    if (auto it = pointers_.find(e.pointerId); it != pointers_.end()) it->second.eventTime = e.time;
     switch (e.type) {
         case InputEvent::Type::PointerDown: {
             PointerEventData& d = pointers_[e.pointerId];
             d.pointerId = e.pointerId;
+            d.eventTime = e.time;
             if (d.pressed_) PointerUp(d, d.position);  // a release we never heard of
             PointerDown(d, e.position);
             break;
@@ -113,6 +115,7 @@ void EventSystem::ProcessEvent(const InputEvent& e) {
                 it = pointers_.emplace(0, PointerEventData{}).first;
                 it->second.pointerId = 0;
                 it->second.position = e.position;
+                it->second.eventTime = e.time;
             }
             PointerMove(it->second, e.position);
             break;

@@ -104,6 +104,35 @@ std::shared_ptr<Font> Font::Default() {
     return font;
 }
 
+std::shared_ptr<Font> Font::WithSubstitutions(const Font& base, std::string name,
+                                              std::vector<Substitution> substitutions) {
+    std::shared_ptr<Font> f = FromBytes(base.bytes_, std::move(name));
+    if (!f) return nullptr;
+    // Empty runs would match everywhere and draw nothing of the text.
+    std::erase_if(substitutions, [](const Substitution& s) { return s.from.empty(); });
+    f->substitutions_ = std::move(substitutions);
+    return f;
+}
+
+std::u32string Font::Substitute(const std::u32string& text) const {
+    if (substitutions_.empty()) return text;
+    std::u32string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const Substitution* best = nullptr;
+        for (const Substitution& s : substitutions_)
+            if (s.from.size() > (best ? best->from.size() : 0) && text.compare(i, s.from.size(), s.from) == 0)
+                best = &s;
+        if (best) {
+            out += best->to;
+            i += best->from.size();
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
 void Font::RegisterLoader() {
     Resources::RegisterLoader<Font>([](const std::string& path) { return Load(path); });
 }

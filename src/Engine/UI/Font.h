@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Engine/Math/Vector2.h"
 #include "Engine/Render/Texture.h"
@@ -31,6 +32,21 @@ public:
     static std::shared_ptr<Font> Default();
     // Lets Resources::Load<Font>(path) find fonts.
     static void RegisterLoader();
+
+    // A run of characters a font draws as other characters.
+    struct Substitution {
+        std::u32string from;
+        std::u32string to;
+    };
+    // A font of `base`'s face that draws some runs of characters as others: a label font whose
+    // "6" between two counts reads as "/", or whose "06" is a mark. The text keeps its own
+    // characters; only its drawing changes. At each position the longest matching run wins.
+    // Null when `base` cannot be read again.
+    static std::shared_ptr<Font> WithSubstitutions(const Font& base, std::string name,
+                                                   std::vector<Substitution> substitutions);
+    const std::vector<Substitution>& substitutions() const { return substitutions_; }
+    // `text` as this font draws it.
+    std::u32string Substitute(const std::u32string& text) const;
 
     const std::string& name() const { return name_; }
     float ascent() const { return ascent_; }    // above the baseline
@@ -76,6 +92,7 @@ private:
 
     std::string name_;
     std::string bytes_;
+    std::vector<Substitution> substitutions_;
     std::unique_ptr<Face> face_;
     float unitsPerEm_ = 2048;
     float ascent_ = 0.8f, descent_ = 0.2f, lineHeight_ = 1.0f;

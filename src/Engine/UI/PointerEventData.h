@@ -21,6 +21,9 @@ public:
     bool useDragThreshold = true;
     int clickCount = 0;
     double clickTime = 0;  // unscaled time of the last click
+    // The platform's clock when the device saw the current event (InputEvent::time); negative
+    // when the platform does not say.
+    double eventTime = -1.0;
     RaycastResult pointerCurrentRaycast;
     RaycastResult pointerPressRaycast;
 

@@ -26,7 +26,7 @@ struct Shaped {
 
 Shaped Shape(std::string_view utf8, const Font& font) {
     Shaped s;
-    std::u32string text = TextGenerator::DecodeUtf8(utf8);
+    std::u32string text = font.Substitute(TextGenerator::DecodeUtf8(utf8));
     s.items.reserve(text.size());
     size_t pStart = 0;
     for (char32_t c : text) {

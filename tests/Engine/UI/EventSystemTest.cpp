@@ -176,6 +176,32 @@ TEST_F(EventSystemTest, PressMoveReleaseDeliversTheDragSequence) {
     EXPECT_EQ(App::Current().GetSystem<EventSystem>().GetPointer(3), nullptr);
 }
 
+// A handler can tell how long ago the device saw the event it is handed, when the platform says.
+TEST_F(EventSystemTest, HandlersSeeWhenTheDeviceSawTheEvent) {
+    auto* img = Box("pad", canvas->transform(), {0, 0}, {400, 400});
+    struct Times : Component, IPointerDownHandler, IDragHandler {
+        std::vector<double> seen;
+        void OnPointerDown(PointerEventData& e) override { seen.push_back(e.eventTime); }
+        void OnDrag(PointerEventData& e) override { seen.push_back(e.eventTime); }
+    };
+    auto* times = img->gameObject()->AddComponent<Times>();
+    InputEvent down;
+    down.type = InputEvent::Type::PointerDown;
+    down.position = centre;
+    down.time = 12.25;
+    platform().Inject(down);
+    Step();
+    InputEvent move = down;
+    move.type = InputEvent::Type::PointerMove;
+    move.position = centre + Vector2{40, 0};
+    move.time = 12.5;
+    platform().Inject(move);
+    Step();
+    Move(centre + Vector2{80, 0});  // a platform that does not say
+    Step();
+    EXPECT_EQ(times->seen, (std::vector<double>{12.25, 12.5, -1.0}));
+}
+
 TEST_F(EventSystemTest, EventsGoToTheNearestHandlerUpTheHierarchy) {
     auto* parent = Box("parent", canvas->transform(), {0, 0}, {400, 400});
     parent->gameObject()->AddComponent<Recorder>(&log, "parent");

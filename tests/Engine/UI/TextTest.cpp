@@ -256,6 +256,34 @@ TEST_F(TextTest, AFullAtlasGrowsAndEveryGlyphComesBack) {
     EXPECT_EQ(ui.CurrentDrawList().commands.back().texture, own->atlas());
 }
 
+// A label font draws runs of the text as others (the longest run first) and keeps the text.
+TEST_F(TextTest, AFontWithSubstitutionsDrawsRunsAsOtherCharacters) {
+    auto label = Font::WithSubstitutions(*font, "label", {{U"6", U"/"}, {U"06", U"\u25B6"}, {U"", U"x"}});
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->substitutions().size(), 2u) << "an empty run would match everywhere";
+    const struct {
+        std::u32string text, drawn;
+    } cases[] = {
+        {U"265", U"2/5"}, {U"065", U"\u25B65"}, {U"0606", U"\u25B6\u25B6"},
+        {U"660", U"//0"}, {U"123", U"123"},     {U"", U""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(label->Substitute(c.text), c.drawn);
+    EXPECT_EQ(font->Substitute(U"265"), U"265");
+    EXPECT_NE(label->GlyphIndex(U'\u25B6'), 0u) << "the mark must be in the face, not a box";
+
+    // Drawn as "2/5": as wide as that text in the plain font, while the label keeps "265".
+    TextGenerationSettings s = Settings(30);
+    TextGenerationSettings l = s;
+    l.font = label.get();
+    EXPECT_NEAR(TextGenerator::PreferredWidth("265", l), TextGenerator::PreferredWidth("2/5", s), 1e-3f);
+    EXPECT_GT(std::fabs(TextGenerator::PreferredWidth("265", l) - TextGenerator::PreferredWidth("265", s)),
+              0.5f);
+    Text* t = Label("265", {200, 40}, 30);
+    t->setFont(label);
+    EXPECT_EQ(t->text(), "265");
+    EXPECT_NEAR(t->preferredWidth(), TextGenerator::PreferredWidth("2/5", s), 1e-3f);
+}
+
 TEST_F(TextTest, MissingFontIsReportedNotFatal) {
     rhtest::LogCapture log;
     EXPECT_EQ(Font::Load("Fonts/NoSuchFont"), nullptr);

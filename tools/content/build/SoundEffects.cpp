@@ -141,7 +141,7 @@ const std::vector<std::string>& SoundEffects::Names() {
         "tap",       "start",    "unlock_song",     "popIn", "popOut",  "getStar",
         "fullCombo", "complete", "completeEndless", "error", "getgold", "getEnergy",
         "star_01",   "star_02",  "star_03",         "miss",  "pay",     "fever",
-        "hit"};
+        "hit",       "metronome"};
     return kNames;
 }
 
@@ -253,6 +253,14 @@ StereoBuffer SoundEffects::Render(const std::string& name) {
         Sketch s(0.06);
         s.Click(0, 2200, 0.8);
         return s.Finish(0, 0.45);
+    }
+    if (name == "metronome") {
+        // The calibration's click track: one bar of four clicks at 90 BPM, the first one higher,
+        // to be played looping. Dry and sharp, so each click is heard at the sample it starts on.
+        const double beat = 60.0 / kMetronomeBpm;
+        Sketch s(4 * beat);
+        for (int i = 0; i < 4; ++i) s.Click(i * beat, i == 0 ? 2400 : 1600, i == 0 ? 0.9 : 0.7);
+        return s.Finish(0, 0.6);
     }
     return {};
 }

@@ -15,6 +15,8 @@ public:
     // Empty buffer for a name that is not one of ours.
     static StereoBuffer Render(const std::string& name);
     static constexpr const char* kMainBgm = "mainBGM";
+    // Tempo of the "metronome" click track.
+    static constexpr double kMetronomeBpm = 90.0;
 };
 
 }  // namespace ContentTools

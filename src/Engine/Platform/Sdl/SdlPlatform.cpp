@@ -210,8 +210,13 @@ int SdlPlatform::TouchId(int64_t finger, bool create) {
 void SdlPlatform::PollEvents(std::vector<InputEvent>& out) {
     SDL_Event ev;
     auto push = [&](InputEvent e) { out.push_back(e); };
+    const double now = Now();
     while (SDL_PollEvent(&ev)) {
         InputEvent e;
+        // SDL stamps every event in milliseconds of SDL_GetTicks: how long ago, on our clock.
+        const Uint32 ticks = SDL_GetTicks();
+        const double age = ev.common.timestamp <= ticks ? (ticks - ev.common.timestamp) / 1000.0 : 0.0;
+        e.time = std::max(0.0, now - age);
         switch (ev.type) {
             case SDL_QUIT:
                 e.type = InputEvent::Type::Quit;

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "Catalogue/LevelFiles.h"
+#include "Engine/Audio/AudioClip.h"
+#include "Engine/Audio/AudioSource.h"
+#include "Engine/Render/PixelBuffer.h"
+#include "Engine/UI/RectTransform.h"
+#include "MenuFixture.h"
+#include "Panel/CollectCoinsEff.h"
+#include "Panel/MyButton.h"
+#include "Profile/PlayerLocalData.h"
+#include "Records/MainSceneEvent.h"
+#include "Records/SongData.h"
+#include "Screens/SettingPanel.h"
+#include "Screens/SongListView.h"
+
+using namespace menutest;
+
+namespace {
+
+class MainViewTest : public MenuTest {
+protected:
+    // Closes and opens the menu again, as coming back from another screen does.
+    void Reopen() {
+        ui->HidePanel(T::MAIN, false);
+        Step(1);
+        ui->ShowPanel(T::MAIN, false);
+        Step(1);
+    }
+    // A downloaded song's music, where the download screen leaves it.
+    void Download(const std::string& song) {
+        const std::string path = Engine::Application::persistentDataPath() + "/" + song + ".mp3";
+        std::filesystem::copy_file(previousRoot_ + "/Sounds/mainBGM.mp3", path);
+    }
+    // Waits for music loaded in the background.
+    void WaitForMusic(MainView* menu) {
+        for (int i = 0; i < 200 && menu->musicKind() == "loading"; ++i) Step(1);
+    }
+    static std::string Text(const Engine::Ref<Engine::Text>& t) { return t ? t->text() : "<none>"; }
+};
+
+TEST_F(MainViewTest, AStoredPlayIndexPastTheEndProposesTheFirstSongAndPlaysItsOwnMusic) {
+    for (int idx : {3, 99, -1}) {
+        SCOPED_TRACE(idx);
+        PlayerLocalData::SetPlayingSongIdx(idx);
+        MainView* menu = OpenMenu();
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(menu->nextSongData);
+        EXPECT_EQ(menu->nextSongData->SongName, "Alpha");
+        EXPECT_EQ(Text(menu->curSongNameText), "Alpha");
+        EXPECT_EQ(menu->musicKind(), "song");
+        EXPECT_NE(menu->audioSoure->clip(), menu->bgmClip);
+        EXPECT_TRUE(menu->audioSoure->isPlaying());
+        ui->HidePanel(T::MAIN, false);
+        Step(1);
+    }
+}
+
+TEST_F(MainViewTest, ReopeningWithTheSameNextSongKeepsTheClipAndRestartsIt) {
+    MainView* menu = OpenMenu();
+    const auto clip = menu->audioSoure->clip();
+    ASSERT_TRUE(clip);
+    StepSeconds(0.6);
+    ASSERT_GT(menu->audioSoure->time(), 0.4);
+    Reopen();
+    EXPECT_EQ(menu->audioSoure->clip(), clip);
+    EXPECT_LT(menu->audioSoure->time(), 0.1);
+    EXPECT_TRUE(menu->audioSoure->isPlaying());
+}
+
+TEST_F(MainViewTest, ChangingTheNextSongReleasesThePreviousClipTheWayItWasLoaded) {
+    Download("Beta");
+    MainView* menu = OpenMenu();
+    std::weak_ptr<Engine::AudioClip> packaged = menu->audioSoure->clip();
+    ASSERT_FALSE(packaged.expired());
+
+    // To a downloaded song: the packaged clip leaves the resource cache, the file is loaded.
+    PlayerLocalData::SetPlayingSongIdx(1);
+    Reopen();
+    EXPECT_TRUE(packaged.expired()) << "the package's clip stays cached";
+    WaitForMusic(menu);
+    EXPECT_EQ(menu->musicKind(), "song");
+    std::weak_ptr<Engine::AudioClip> downloaded = menu->audioSoure->clip();
+    ASSERT_FALSE(downloaded.expired());
+    EXPECT_NE(downloaded.lock(), menu->bgmClip);
+    EXPECT_TRUE(menu->audioSoure->isPlaying());
+
+    // To a song with no music on the device: the file's clip goes, the default music plays.
+    PlayerLocalData::SetPlayingSongIdx(2);
+    Reopen();
+    EXPECT_TRUE(downloaded.expired());
+    EXPECT_EQ(menu->musicKind(), "default");
+    EXPECT_EQ(menu->audioSoure->clip(), menu->bgmClip);
+    EXPECT_TRUE(menu->audioSoure->isPlaying());
+
+    // And back to the first song: the default music makes way for the package's clip.
+    PlayerLocalData::SetPlayingSongIdx(0);
+    Reopen();
+    EXPECT_EQ(menu->musicKind(), "song");
+    EXPECT_NE(menu->audioSoure->clip(), menu->bgmClip);
+}
+
+TEST_F(MainViewTest, ACachedCoverThatLoadsAsTheEightPixelPlaceholderIsDeleted) {
+    SongData song;
+    song.SongID = 1;  // Alpha's
+    const std::string cover = MainView::CachedCoverPath(song);
+    std::filesystem::create_directories(std::filesystem::path(cover).parent_path());
+    std::ofstream(cover, std::ios::binary) << "not a picture";
+    MainView* menu = OpenMenu();
+    StepSeconds(0.5);
+    EXPECT_FALSE(std::filesystem::exists(cover));
+    EXPECT_FALSE(menu->delectSp);
+
+    // A real picture is kept, shown, and released on the next load.
+    Engine::PixelBuffer px;
+    px.width = px.height = 32;
+    px.rgba.assign(32 * 32 * 4, 200);
+    ASSERT_TRUE(px.WritePng(cover));
+    Reopen();
+    StepSeconds(0.5);
+    EXPECT_TRUE(std::filesystem::exists(cover));
+    ASSERT_TRUE(menu->delectSp);
+    EXPECT_EQ(menu->coverImage->sprite(), menu->delectSp);
+}
+
+TEST_F(MainViewTest, TabsReloadOnlyWhenAnotherIsChosen) {
+    MainView* menu = OpenMenu();
+    EXPECT_EQ(menu->curSongType, 1);
+    auto* list = dynamic_cast<SongListView*>(menu->songListView.get());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->shownTab(), 1);
+    StepSeconds(1);
+    ASSERT_FLOAT_EQ(menu->greenLine->localScale().x, 1);
+    // The selected tab again: nothing moves.
+    menu->songListBtn[1]->onClick.Invoke();
+    Step(1);
+    EXPECT_FLOAT_EQ(menu->greenLine->localScale().x, 1);
+    EXPECT_EQ(menu->curSongType, 1);
+    // Another: the underline goes under it and grows in; the captions recolour.
+    menu->songListBtn[3]->onClick.Invoke();
+    Step(1);
+    EXPECT_EQ(menu->curSongType, 3);
+    EXPECT_EQ(list->shownTab(), 3);
+    EXPECT_LT(menu->greenLine->localScale().x, 0.5f);
+    EXPECT_FLOAT_EQ(menu->greenLine->localPosition().x, menu->songListBtn[3]->transform()->localPosition().x);
+    StepSeconds(0.7);
+    EXPECT_FLOAT_EQ(menu->greenLine->localScale().x, 1);
+    auto caption = [&](int i) {
+        return menu->songListBtn[i]
+            ->transform()
+            ->FindDeep("Text")
+            ->gameObject()
+            ->GetComponent<Engine::Text>();
+    };
+    EXPECT_EQ(caption(3)->color(), Engine::Color::FromBytes(255, 255, 255, 255));
+    EXPECT_EQ(caption(1)->color(), Engine::Color::FromBytes(120, 120, 120, 255));
+}
+
+TEST_F(MainViewTest, FiguresShowThousandsSeparatorsAndTheEnergyReadsMax) {
+    struct Case {
+        int coins, stars;
+        const char *coinText, *starText;
+    };
+    for (const Case& c : {Case{999, 0, "999", "0"}, Case{1000, 1234567, "1,000", "1,234,567"}}) {
+        PlayerLocalData::SetCoin(c.coins);
+        PlayerLocalData::SetPlayerStar(c.stars);
+        MainView* menu = OpenMenu();
+        EXPECT_EQ(Text(menu->coinText), c.coinText);
+        EXPECT_EQ(Text(menu->starText), c.starText);
+        EXPECT_EQ(Text(menu->lifeText), "Max");
+        EXPECT_EQ(menu->starText->color(), Engine::Color::FromBytes(255, 164, 29, 255));
+    }
+    // A coin change told on the menu's channel redraws it.
+    MainView* menu = OpenMenu();
+    PlayerLocalData::SetCoin(25000);
+    MainSceneBus::PostNotification(MainSceneEvent::RefreshCoinLife, nullptr);
+    EXPECT_EQ(Text(menu->coinText), "25,000");
+}
+
+TEST_F(MainViewTest, TheCoinVideoPaysEightyOnlyWhenWatchedToTheEnd) {
+    PlayerLocalData::SetCoin(10);
+    MainView* menu = OpenMenu();
+    EXPECT_FALSE(menu->taskRedSP->activeSelf());
+    EXPECT_FALSE(menu->moreGameRed->activeSelf()) << "no promoted apps without a catalogue";
+    VideoReady();
+    menu->CoinVideoBtnClick();
+    Watch(false);
+    EXPECT_EQ(PlayerLocalData::Coin(), 10);
+    EXPECT_EQ(Tip(), "");
+    EXPECT_EQ(Text(menu->coinText), "10");
+
+    const int children = menu->transform()->childCount();
+    VideoReady();
+    menu->CoinVideoBtnClick();
+    EXPECT_EQ(AdController::Instance()->EventKey1, MainView::kCoinVideoPlacement);
+    Watch(true);
+    EXPECT_EQ(menu->transform()->childCount(), children + CollectCoinsEff::kCoinCount) << "the coins fly in";
+    EXPECT_EQ(PlayerLocalData::Coin(), 90);
+    EXPECT_EQ(Text(menu->coinText), "90");
+    EXPECT_EQ(Tip(), "Got 80 coins.");
+    EXPECT_TRUE(menu->taskRedSP->activeSelf()) << "the watched video reached the video task";
+    StepSeconds(2.5);
+    EXPECT_EQ(Tip(), "");
+    EXPECT_EQ(menu->transform()->childCount(), children);
+}
+
+TEST_F(MainViewTest, DoorsOpenTheirScreens) {
+    MainView* menu = OpenMenu();
+    menu->SetBtnClick();
+    Step(1);
+    ASSERT_TRUE(Open(T::SETTING));
+    auto* set = dynamic_cast<SettingPanel*>(ui->GetPanel(T::SETTING));
+    ASSERT_TRUE(set);
+    EXPECT_FALSE(set->isGameing);
+    EXPECT_FALSE(set->restartBtn->activeSelf());
+    ui->HidePanel(T::SETTING, false);
+
+    menu->PlayGameBtnClick();
+    Step(1);
+    EXPECT_TRUE(Open(T::DOWNLOAD));
+    EXPECT_EQ(PlayerLocalData::GetPlayingSongIdx(), menu->nextSongData->listIndex);
+    ui->HidePanel(T::DOWNLOAD, false);
+
+    // The skin door clears its red dot first, then the menu gives way to the skin screen.
+    PlayerLocalData::SetShowShopRed(1);
+    menu->shopRedSP->SetActive(true);
+    menu->ShopBtnClick();
+    Settle();
+    EXPECT_FALSE(PlayerLocalData::ShowShopRed());
+    EXPECT_FALSE(menu->shopRedSP->activeSelf());
+    EXPECT_TRUE(Open(T::THEME_MAIN));
+    EXPECT_FALSE(Open(T::MAIN));
+}
+
+TEST_F(MainViewTest, TheSkinTabSwapsTheViewsAndTheSongOfTheDayIsShown) {
+    MainView* menu = OpenMenu();
+    ASSERT_TRUE(menu->dailyCard->activeSelf());
+    EXPECT_EQ(Text(menu->dailySongText), "Daily One");
+    EXPECT_FALSE(menu->skinViewUi->gameObject()->activeSelf());
+    menu->ClickSkinShop();
+    EXPECT_TRUE(menu->skinViewUi->gameObject()->activeSelf());
+    for (auto& t : menu->mainViewUi) EXPECT_FALSE(t->gameObject()->activeSelf());
+    EXPECT_FALSE(menu->btnSkinShop->interactable());
+    EXPECT_TRUE(menu->btnMusicList->interactable());
+    menu->ClickMusicList();
+    EXPECT_FALSE(menu->skinViewUi->gameObject()->activeSelf());
+    for (auto& t : menu->mainViewUi) EXPECT_TRUE(t->gameObject()->activeSelf());
+
+    menu->DailySongBtnClick();
+    Step(1);
+    EXPECT_TRUE(Open(T::DOWNLOAD));
+}
+
+}  // namespace
