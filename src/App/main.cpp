@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<Engine::Platform> platform;
     if (cl.headless) {
         // The headless screen takes --size too, so a check sees the layout a window of that size would.
-        platform = cl.windowWidth > 0 ? std::make_unique<Engine::HeadlessPlatform>(cl.fixedDelta, cl.windowWidth,
-                                                                                     cl.windowHeight)
+        platform = cl.windowWidth > 0 ? std::make_unique<Engine::HeadlessPlatform>(
+                                            cl.fixedDelta, cl.windowWidth, cl.windowHeight)
                                       : std::make_unique<Engine::HeadlessPlatform>(cl.fixedDelta);
     } else {
         std::string error;

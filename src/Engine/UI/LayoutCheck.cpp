@@ -22,6 +22,9 @@ namespace Engine {
 namespace {
 
 constexpr float kSlack = LayoutCheck::kSlackPixels;
+// What hides a text under it: a dialog's card does; the dimmer over the screen behind a dialog
+// (70 %) leaves it readable.
+constexpr float kHidingAlpha = 0.9f;
 
 float Right(const Rect& r) {
     return r.x + r.width;
@@ -272,10 +275,11 @@ std::vector<LayoutCheck::Finding> LayoutCheck::Run(int* textCount, int* pictureC
             const LaidOutText& b = texts[j];
             const Rect where = FirstOverlap(a, b);
             if (where.width <= 0 || IsShadow(a, b)) continue;
-            // Something drawn between them that hides the lower one there (a card over a screen).
+            // Something opaque drawn between them that hides the lower one there (a card over a
+            // screen).
             bool hidden = false;
             for (size_t k = a.index + 1; k < b.index && !hidden; ++k)
-                hidden = !dynamic_cast<Text*>(shown[k].graphic) && shown[k].alpha >= 0.5f &&
+                hidden = !dynamic_cast<Text*>(shown[k].graphic) && shown[k].alpha >= kHidingAlpha &&
                          Covers(shown[k].screen, where);
             if (hidden) continue;
             findings.push_back({Kind::Overlap, "overlap: " + Named(a) + " and " + Named(b),

@@ -192,8 +192,8 @@ TEST_F(LayoutCommandTest, ShadowsAndTextsHiddenUnderACardAreNoOverlap) {
     Label("CardLabel", "Out of coins", {0, 0}, {400, 80}, 40, card->transform());
     EXPECT_TRUE(Messages().empty()) << Messages().front();
 
-    // A see-through shade hides nothing: the label under it still shows through.
-    card->setColor(Color{0, 0, 0, 0.3f});
+    // A dimmer's shade (70 %) hides nothing: the label under it still reads through it.
+    card->setColor(Color{0, 0, 0, 0.7f});
     const auto found = Messages();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_TRUE(Has(found[0], "overlap: 'Canvas/ScreenLabel' \"Song list\" and 'Canvas/Card/CardLabel'"))
