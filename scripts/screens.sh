@@ -32,7 +32,7 @@
 # the summary names lines that matched nothing.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-ROOT=$PWD
+args=("$@")  # for the run under Xvfb
 
 pictures=1 strict=0 build=1 after=3 wide=1600x900 sizes="" jobs=3 out=docs/screens
 journeys=tests/Screens/picture_journeys.txt journeys_given=0
@@ -75,7 +75,7 @@ fi
 # Pictures need a display: the whole run goes under one Xvfb.
 if [ "$pictures" = 1 ] && [ -z "${DISPLAY:-}" ] && [ -z "${SCREENS_IN_XVFB:-}" ]; then
   command -v xvfb-run >/dev/null || { echo "screens.sh: xvfb-run is missing (bash scripts/setup.sh)" >&2; exit 2; }
-  SCREENS_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 2560x1600x24" bash "$0" "$@"
+  SCREENS_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 2560x1600x24" bash "$0" "${args[@]}"
 fi
 
 if [ "$build" = 1 ]; then
