@@ -18,7 +18,8 @@ const std::vector<std::string>& CommandLine::Demos() {
 const char* CommandLine::Usage() {
     return "usage: rhythmora [--headless] [--frames N] [--data-dir DIR] [--fixed-delta SECONDS]\n"
            "                 [--screenshot PATH [--after SECONDS]] [--demo panels|style]\n"
-           "                 [--play NAME] [--replay RUN_ID] [--input-script FILE] [--show SCREEN]\n"
+           "                 [--play NAME] [--replay RUN_ID] [--input-script FILE]\n"
+           "                 [--show SCREEN|list]\n"
            "                 [--now \"YYYY-MM-DD HH:MM\"] [--size WxH]\n"
            "                 [--autoplay --song NAME [--endless-loops K] [--report FILE]\n"
            "                  [--autoplay-error RATE] [--seed N] [--jitter]]\n";

@@ -27,8 +27,10 @@ struct CommandLine {
     // Tools for looking at screens.
     std::string inputScript;                // --input-script FILE: a scripted player (Engine::ScriptRunner)
     std::string show;                       // --show NAME: open one screen with sample data (ScreenPreviews)
+                                            // ("list": print the names that can be shown)
     std::optional<Engine::DateTime> now;    // --now "YYYY-MM-DD HH:MM": the game's clock starts there
-    int windowWidth = 0, windowHeight = 0;  // --size WxH: the window's size (0: the default)
+    int windowWidth = 0, windowHeight = 0;  // --size WxH: the window's (headless: the screen's) size
+                                            // (0: the default)
     bool help = false;
     std::string error;
 

@@ -58,6 +58,11 @@ int main(int argc, char** argv) {
     // Waited for at every return below, before the process's exit handlers run.
     const Bootstrap::BackgroundWork startupWork = Bootstrap::Run();
     DevTools::Register();
+    if (cl.show == "list") {
+        // One name a line, for tools that picture or check every screen.
+        for (const auto& name : ScreenPreviews::Registered()) std::printf("%s\n", name.c_str());
+        return 0;
+    }
 
     if (cl.headless && !cl.screenshotPath.empty()) {
         std::fprintf(stderr, "rhythmora: --screenshot needs a window; drop --headless\n");
@@ -82,7 +87,10 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<Engine::Platform> platform;
     if (cl.headless) {
-        platform = std::make_unique<Engine::HeadlessPlatform>(cl.fixedDelta);
+        // The headless screen takes --size too, so a check sees the layout a window of that size would.
+        platform = cl.windowWidth > 0 ? std::make_unique<Engine::HeadlessPlatform>(
+                                            cl.fixedDelta, cl.windowWidth, cl.windowHeight)
+                                      : std::make_unique<Engine::HeadlessPlatform>(cl.fixedDelta);
     } else {
         std::string error;
         Engine::SdlPlatform::Options window;

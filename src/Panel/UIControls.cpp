@@ -63,6 +63,17 @@ UITabBar* UIControls::TabBar(Transform* parent, const std::vector<std::string>& 
         tab->gameObject()->AddComponent<UIPressScale>()->pressedScale = 0.97f;
         auto* caption = UIKit::Label(tab, "Text", captions[i], TextStyle::Body, bar->normalColor);
         caption->setFont(UIStyle::BoldFont());
+        // Sized again in the bold face, which runs wider, and never past its own tab: a caption too
+        // long for it shrinks to fit.
+        const float room = w - 2 * UIStyle::Space::xs;
+        const float natural = std::ceil(caption->preferredWidth()) + 4;
+        auto* crt = caption->rectTransform();
+        crt->setSizeDelta({std::min(natural, room), crt->sizeDelta().y});
+        if (natural > room) {
+            caption->setResizeTextForBestFit(true);
+            caption->setResizeTextMaxSize(caption->fontSize());
+            caption->setResizeTextMinSize(std::max(1, caption->fontSize() * 3 / 5));
+        }
         bar->tabs.push_back(button);
     }
     // Under the tabs, the same anchor as theirs so it can take a tab's x as it is.
@@ -154,7 +165,9 @@ UIProgressBar* UIControls::ChestBar(Transform* parent, float width, const std::s
     UIKit::Shadow(marker, UIStyle::kFloatShadow, UIStyle::PillRadius(42));
     UIKit::Rounded(UIKit::Stretch("bubble", marker), Pal::textPrimary, UIStyle::PillRadius(42))
         ->raycastTarget = false;
-    auto* pct = UIKit::Label(marker, "Text", "0%", TextStyle::Badge, Pal::textOnLight);
+    // As big as the bubble, so "100%" fits as well as "0%".
+    auto* pct = UIKit::Label(marker, "Text", "0%", TextStyle::Badge, Pal::textOnLight,
+                             Engine::TextAnchor::MiddleCenter, {88, 42});
     pct->setFontSize(22);
     bar->marker = marker;
     bar->setValue(0);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,7 @@ namespace {
 struct Outcome {
     int status = -1;  // exit status; -1 when it did not exit by itself
     std::string err;  // what it wrote to stderr
+    std::string out;  // what it wrote to stdout
     std::string log;  // its rhythmora.log
 };
 
@@ -46,11 +48,12 @@ protected:
     Outcome Game(std::vector<std::string> args) {
         const std::string exe = std::string(RH_BIN_DIR) + "/rhythmora";
         const std::string errPath = dir.file("stderr.txt");
+        const std::string outPath = dir.file("stdout.txt");
         std::vector<std::string> all{exe, "--headless", "--data-dir", dir.path()};
         all.insert(all.end(), args.begin(), args.end());
         pid_t pid = ::fork();
         if (pid == 0) {
-            std::freopen("/dev/null", "w", stdout);
+            std::freopen(outPath.c_str(), "w", stdout);
             std::freopen(errPath.c_str(), "w", stderr);
             ::setenv("RHYTHMORA_LOG", "error", 1);
             std::vector<char*> argv;
@@ -73,6 +76,7 @@ protected:
         }
         if (WIFEXITED(ws)) o.status = WEXITSTATUS(ws);
         o.err = Slurp(errPath);
+        o.out = Slurp(outPath);
         o.log = Slurp(dir.file("rhythmora.log"));
         return o;
     }
@@ -207,6 +211,28 @@ TEST_F(ScriptedRunTest, ShowOpensTheToastForAScriptToLookAt) {
     o = Game({"--show", "Settings"});
     EXPECT_EQ(o.status, 2);
     EXPECT_TRUE(Has(o.err, "unknown screen: Settings")) << o.err;
+}
+
+TEST_F(ScriptedRunTest, ShowListNamesEveryRegisteredScreenAndLayoutChecksOne) {
+    Outcome o = Game({"--show", "list"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    // One name a line, sorted, only screens that can be shown.
+    std::vector<std::string> names;
+    std::istringstream lines(o.out);
+    for (std::string line; std::getline(lines, line);) names.push_back(line);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << o.out;
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << o.out;
+    for (const char* n : {"ADS", "CHECKNET", "PROTOCOL", "RATE", "TIP"})
+        EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n << " missing from:\n" << o.out;
+    for (const auto& n : names) EXPECT_FALSE(n.empty() || n == "list") << o.out;
+
+    // The toast at the portrait size: its text fits and nothing covers it.
+    o = Game({"--show", "TIP", "--size", "720x1280", "--input-script",
+              Script("until text \"Got 100 coins.\" 2\nwait 1\nlayout\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    o = Game({"--show", "TIP", "--size", "99"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_TRUE(Has(o.err, "bad --size value: 99")) << o.err;
 }
 
 TEST_F(ScriptedRunTest, ShowOpensTheLoadingScreenWhichStaysAndTheTitleWhichGoesOnIntoTheGame) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Each command the README gives sets up what it needs by itself.
 
-scripts/test.sh, scripts/play.sh and scripts/tsan.sh are copied into a scratch tree whose
+scripts/test.sh, scripts/play.sh, scripts/tsan.sh and scripts/screens.sh are copied into a scratch tree whose
 scripts/setup.sh and whose cmake, ctest and built game are stand-ins that only write down that
 they ran. Each command must run the set-up before anything that builds, tests or plays: on a
 fresh machine the build needs the packages the set-up installs.
@@ -16,7 +16,7 @@ import tempfile
 import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-COMMANDS = ["test.sh", "play.sh", "tsan.sh"]
+COMMANDS = ["test.sh", "play.sh", "tsan.sh", "screens.sh"]
 
 
 def write_tool(path, name, log):

@@ -1,20 +1,27 @@
 #include "Engine/Script/ScriptBuiltins.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "Engine/Core/App.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/Time.h"
+#include "Engine/Net/WebRequestSystem.h"
 #include "Engine/Render/RenderSystem.h"
 #include "Engine/Script/InputScript.h"
 #include "Engine/Script/ScreenQuery.h"
 #include "Engine/Script/ScriptCommands.h"
 #include "Engine/Script/ScriptInput.h"
 #include "Engine/Storage/PlayerPrefs.h"
+#include "Engine/UI/LayoutCheck.h"
 #include "Engine/UI/Text.h"
 
 namespace Engine {
@@ -102,6 +109,23 @@ void RegisterConditions() {
                        return false;
                    }});
     ScriptCommands::RegisterCondition("pref", {"pref KEY VALUE", 2, nullptr, PrefHolds});
+    // Loads finish on the machine's clock, not the game's: a headless script that looks at a
+    // screen filled from the network waits for them.
+    ScriptCommands::RegisterCondition(
+        "idle", {"idle", 0, nullptr, [](const ScriptArgs&, std::string& seen) {
+                     auto* net = App::Current().FindSystem<WebRequestSystem>();
+                     const size_t n = net ? net->inFlight() : 0;
+                     if (n == 0) return true;
+                     // A headless frame takes microseconds of the
+                     // machine's time: while a load is out, each lasts as
+                     // long as it says, so a limit means the same seconds
+                     // on both clocks.
+                     if (App::Current().platform().headless())
+                         std::this_thread::sleep_for(
+                             std::chrono::duration<double>(std::clamp(Time::unscaledDeltaTime, 0.0f, 0.1f)));
+                     seen = std::to_string(n) + " web request(s) in flight";
+                     return false;
+                 }});
 }
 
 // ---- until / expect ----
@@ -300,6 +324,29 @@ void RegisterActions() {
                  return *result ? Status::Done() : Status::Failed(path + " could not be written");
              };
          }});
+    ScriptCommands::Register(
+        "layout", {"layout", [](const ScriptArgs& a) { return ScriptCommands::CountIs(a, 0, "layout"); },
+                   [](const ScriptArgs&) -> ScriptStep {
+                       int texts = 0, pictures = 0;
+                       const std::vector<LayoutCheck::Finding> found = LayoutCheck::Run(&texts, &pictures);
+                       if (found.empty()) {
+                           // What was looked at, so a pass on an empty screen shows as one.
+                           std::fprintf(stderr, "layout: %d text%s and %d picture%s, no faults\n", texts,
+                                        texts == 1 ? "" : "s", pictures, pictures == 1 ? "" : "s");
+                           return nullptr;
+                       }
+                       // Every fault on a line of its own, for tools that sort them; the failure
+                       // names the first few.
+                       std::string why =
+                           std::to_string(found.size()) + (found.size() == 1 ? " fault: " : " faults: ");
+                       for (size_t i = 0; i < found.size(); ++i) {
+                           std::fprintf(stderr, "layout fault: %s\n", found[i].message.c_str());
+                           Log::Warning("Script", "layout fault: ", found[i].message);
+                           if (i < 3) why += (i ? "; " : "") + found[i].message;
+                       }
+                       if (found.size() > 3) why += "; and " + std::to_string(found.size() - 3) + " more";
+                       return [why] { return Status::Failed(why); };
+                   }});
     ScriptCommands::Register(
         "quit", {"quit", [](const ScriptArgs& a) { return ScriptCommands::CountIs(a, 0, "quit"); },
                  [](const ScriptArgs&) -> ScriptStep { return [] { return Status::Quit(); }; }});

@@ -10,6 +10,12 @@
 namespace Engine {
 
 void Image::setSprite(std::shared_ptr<Sprite> s) {
+    // Clearing a sprite that was there is a choice; setting none on a plain image is a load that
+    // came back empty.
+    if (s)
+        spriteAskedFor_ = false;
+    else if (!sprite_)
+        spriteAskedFor_ = true;
     sprite_ = std::move(s);
     SetVerticesDirty();
 }

@@ -20,6 +20,9 @@ public:
 
     const std::shared_ptr<Sprite>& sprite() const { return sprite_; }
     void setSprite(std::shared_ptr<Sprite> s);
+    // A sprite was asked for and none came (a resource that failed to load): the image draws a
+    // plain rectangle where a picture belongs. An image never given a sprite is a plain one.
+    bool spriteMissing() const { return spriteAskedFor_ && !sprite_; }
     Type type() const { return type_; }
     void setType(Type t);
     FillMethod fillMethod() const { return fillMethod_; }
@@ -54,6 +57,7 @@ private:
     void AddFilled(std::vector<UIVertex>& out, Rect r, Vector2 uv0, Vector2 uv1) const;
 
     std::shared_ptr<Sprite> sprite_;
+    bool spriteAskedFor_ = false;
     Type type_ = Type::Simple;
     FillMethod fillMethod_ = FillMethod::Radial360;
     float fillAmount_ = 1.0f;

@@ -51,8 +51,9 @@ Shaped Shape(std::string_view utf8, const Font& font) {
 }
 
 struct LineSpan {
-    size_t begin, end;  // end excludes trailing spaces
-    float width;        // ems
+    size_t begin, end;        // end excludes trailing spaces
+    float width;              // ems
+    bool brokenWord = false;  // ends inside a word that did not fit a line of its own
 };
 
 float Measure(const std::vector<Item>& items, size_t a, size_t b, const Font& font) {
@@ -65,9 +66,9 @@ float Measure(const std::vector<Item>& items, size_t a, size_t b, const Font& fo
 }
 
 void EmitLine(std::vector<LineSpan>& out, const std::vector<Item>& items, size_t a, size_t b,
-              const Font& font) {
+              const Font& font, bool brokenWord = false) {
     while (b > a && IsSpace(items[b - 1].c)) --b;
-    out.push_back({a, b, Measure(items, a, b, font)});
+    out.push_back({a, b, Measure(items, a, b, font), brokenWord});
 }
 
 // Greedy line breaking of every paragraph; maxEm < 0 means no wrapping.
@@ -91,8 +92,9 @@ std::vector<LineSpan> BreakLines(const Shaped& s, const Font& font, float maxEm)
             const bool wide = TextGenerator::IsWide(it.c);
             if (wide && i > lineStart) lastBreak = i;
             if (wrap && i > lineStart && width + k + it.adv > maxEm + 1e-5f) {
-                size_t next = (lastBreak != npos && lastBreak > lineStart && lastBreak <= i) ? lastBreak : i;
-                EmitLine(lines, s.items, lineStart, next, font);
+                const bool atBreak = lastBreak != npos && lastBreak > lineStart && lastBreak <= i;
+                const size_t next = atBreak ? lastBreak : i;
+                EmitLine(lines, s.items, lineStart, next, font, !atBreak && !wide);
                 lineStart = next;
                 while (lineStart < i && IsSpace(s.items[lineStart].c)) ++lineStart;
                 width = Measure(s.items, lineStart, i, font);
@@ -257,6 +259,7 @@ TextGenerator::Result TextGenerator::Generate(std::string_view utf8, const TextG
             x += s.items[i].adv * size;
         }
         line.glyphCount = static_cast<int>(res.glyphs.size()) - line.firstGlyph;
+        if (span.brokenWord) ++res.brokenWords;
         res.width = std::max(res.width, line.width);
         res.lines.push_back(line);
     }

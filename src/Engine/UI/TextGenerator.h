@@ -59,6 +59,8 @@ public:
         float width = 0;          // widest shown line
         float height = 0;         // height of the shown block
         int totalLines = 0;       // before truncation
+        // Shown lines that end inside a word because the word alone is wider than the line.
+        int brokenWords = 0;
     };
 
     static Result Generate(std::string_view utf8, const TextGenerationSettings& settings, Rect rect);

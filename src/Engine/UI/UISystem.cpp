@@ -119,20 +119,30 @@ void UISystem::Rebuild() {
     Walk(true);
 }
 
-Rect UISystem::ScreenBounds(const Batch& b, const RectTransform* rt, const Rect& r) const {
+namespace {
+Rect BoxOnScreen(const RenderView* view, const RectTransform* rt, const Rect& r) {
     const Vector3 corners[4] = {
         {r.x, r.y, 0}, {r.x, r.y + r.height, 0}, {r.x + r.width, r.y + r.height, 0}, {r.x + r.width, r.y, 0}};
     const Matrix4x4& m = rt->localToWorldMatrix();
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     for (auto& c : corners) {
-        Vector2 s =
-            RectTransformUtility::WorldToScreenPoint(b.hasView ? &b.view : nullptr, m.MultiplyPoint3x4(c));
+        Vector2 s = RectTransformUtility::WorldToScreenPoint(view, m.MultiplyPoint3x4(c));
         x0 = std::min(x0, s.x);
         y0 = std::min(y0, s.y);
         x1 = std::max(x1, s.x);
         y1 = std::max(y1, s.y);
     }
     return {x0, y0, x1 - x0, y1 - y0};
+}
+}  // namespace
+
+Rect UISystem::ShownGraphic::ToScreen(const Rect& local) const {
+    const RectTransform* rt = graphic ? graphic->rectTransform() : nullptr;
+    return rt ? BoxOnScreen(hasView ? &view : nullptr, rt, local) : Rect{};
+}
+
+Rect UISystem::ScreenBounds(const Batch& b, const RectTransform* rt, const Rect& r) const {
+    return BoxOnScreen(b.hasView ? &b.view : nullptr, rt, r);
 }
 
 void UISystem::Walk(bool emit) {
@@ -283,8 +293,19 @@ void UISystem::Visit(size_t bi, Transform* node, Context ctx, const Rect& parent
             const Color tint = graphic->color() * graphic->tintColor();
             Rect box = ScreenBounds(b, rt, own);
             if (ctx.clip) box = Intersect(box, ctx.clipRect);
-            if (tint.a * ctx.alpha > 0.0f && box.width > 0.0f && box.height > 0.0f)
-                collecting_->push_back({bi, {graphic, box, graphic->raycastTarget && ctx.raycasts}});
+            if (tint.a * ctx.alpha > 0.0f && box.width > 0.0f && box.height > 0.0f) {
+                ShownGraphic shown;
+                shown.graphic = graphic;
+                shown.screen = box;
+                shown.catchesRays = graphic->raycastTarget && ctx.raycasts;
+                shown.alpha = tint.a * ctx.alpha;
+                shown.clipped = ctx.clip;
+                shown.clipRect = ctx.clipRect;
+                shown.pixelScale = b.pixelScale;
+                shown.hasView = b.hasView;
+                if (b.hasView) shown.view = b.view;
+                collecting_->push_back({bi, shown});
+            }
         }
         if (graphic->raycastTarget && ctx.raycasts)
             batchRays_[bi].push_back(

@@ -51,6 +51,14 @@ public:
         Graphic* graphic = nullptr;
         Rect screen;               // its box on the screen in pixels (origin bottom-left), cut by its masks
         bool catchesRays = false;  // a raycast target that its canvas groups let pointers reach
+        float alpha = 1.0f;        // its colour's alpha under its canvas groups
+        bool clipped = false;      // inside a mask: only `clipRect` of it shows
+        Rect clipRect;             // on the screen
+        float pixelScale = 1.0f;   // screen pixels per canvas unit
+        bool hasView = false;      // a camera canvas: `view` projects it
+        RenderView view;
+        // A rectangle in the graphic's own space (as its rect) on the screen, uncut.
+        Rect ToScreen(const Rect& local) const;
     };
     // Lays every canvas out and lists the graphics that would be drawn now (active, enabled, not
     // wholly transparent, not masked away), bottom first: the screen as a player sees it, for
