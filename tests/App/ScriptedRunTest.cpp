@@ -323,8 +323,26 @@ TEST_F(ScriptedRunTest, APlainStartGoesFromTheLoaderThroughTheTermsIntoTheFirstS
                                                "autoplay on\n"
                                                "until notext \"Drag to start\" 5\n"
                                                "wait 5\n"
-                                               "expect notext \"Drag to start\"\n")});
+                                               "expect notext \"Drag to start\"\n"
+                                               "# the song played to its end: results, then home\n"
+                                               "until panel GAMEOVER 400\n"
+                                               "expect pref PlayerIsFirstPlay 0\n"
+                                               "wait 4\n"
+                                               "tap \"closeBtn\"\n"
+                                               "until panel MAIN 10\n"
+                                               "# the first day's reward is due on the menu\n"
+                                               "until panel DAILY 5\n"
+                                               "wait 1.5\n"
+                                               "tap \"cancelBtn\"\n"
+                                               "wait 3\n"
+                                               "expect nopanel DAILY\n")});
     EXPECT_EQ(o.status, 0) << o.err;
+    {
+        // The run's coins and the day's 100 are in the store.
+        Engine::PlayerPrefs::Open(dir.file("prefs.db"));
+        EXPECT_GE(Engine::PlayerPrefs::GetInt("PlayerCoin", 0), 100);
+        Engine::PlayerPrefs::Close();
+    }
     EXPECT_FALSE(server.Requests("/Rhythmora/conf/version_v2.json").empty());
     EXPECT_FALSE(server.Requests("/Rhythmora/conf/SongList_v2.json").empty()) << "no list on a new device";
     EXPECT_EQ(rhtest::ReadFile(dir.file("GameData/version_v2.json")),
@@ -334,10 +352,7 @@ TEST_F(ScriptedRunTest, APlainStartGoesFromTheLoaderThroughTheTermsIntoTheFirstS
     EXPECT_TRUE(Has(rhtest::ReadFile(dir.file("analytics.jsonl")), "startScene"));
 
     // The terms are remembered: no dialog, no input, straight into the game; after the first
-    // play (the results screen clears the flag) a launch opens the main menu.
-    Engine::PlayerPrefs::Open(dir.file("prefs.db"));
-    Engine::PlayerPrefs::SetInt("PlayerIsFirstPlay", 0);
-    Engine::PlayerPrefs::Close();
+    // play (the results screen cleared the flag) a launch opens the main menu.
     o = Game({"--input-script", Script("until object LoginPanel 10\n"
                                        "expect noobject ProtocolPanel\n"
                                        "until panel MAIN 15\n"
