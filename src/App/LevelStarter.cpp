@@ -11,7 +11,6 @@
 #include "Engine/Platform/Headless/HeadlessPlatform.h"
 #include "Engine/Platform/Input.h"
 #include "Engine/Resources/Resources.h"
-#include "Panel/UIManager.h"
 #include "Profile/PlayerLocalData.h"
 #include "Records/EventManager.h"
 #include "Records/GameSceneEvent.h"
@@ -38,13 +37,6 @@ void LevelStarter::Start() {
     rng_.seed(launch.seed);
     // One seed makes a whole run repeatable: dressing, colour segments and lanes included.
     RunRandom::Seed(launch.seed);
-    // Escape belongs to the panel manager; with no panel to close it pauses the run.
-    if (launch.desktopKeys)
-        if (UIManager* ui = UIManager::Instance())
-            ui->SetBackKeyFallback(Engine::Ref<Engine::Component>(this), [] {
-                GameManager* gm = GameManager::Instance();
-                if (gm && gm->IsPlay) gm->FirstPlayPause();
-            });
     if (launch.song.empty()) return;
     SongData* song = LevelFiles::FindSong(launch.song);
     if (!song) {

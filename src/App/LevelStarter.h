@@ -7,8 +7,8 @@
 class AutoPilot;
 
 // Starts the level the game scene was launched with, optionally under the autopilot, and ends
-// the process with the report when an autoplayed run is over. Also gives desktop play its keys:
-// Space or a click starts, and Escape, when no panel takes it, pauses.
+// the process with the report when an autoplayed run is over. Also gives desktop play its start
+// keys: Space or a click starts (Escape's pause is the run's own, like every run's).
 class LevelStarter : public Engine::Component {
 public:
     void Start() override;
