@@ -18,7 +18,7 @@ const std::vector<std::string>& CommandLine::Demos() {
 const char* CommandLine::Usage() {
     return "usage: rhythmora [--headless] [--frames N] [--data-dir DIR] [--fixed-delta SECONDS]\n"
            "                 [--screenshot PATH [--after SECONDS]] [--demo panels|style]\n"
-           "                 [--play NAME] [--input-script FILE] [--show SCREEN]\n"
+           "                 [--play NAME] [--replay RUN_ID] [--input-script FILE] [--show SCREEN]\n"
            "                 [--now \"YYYY-MM-DD HH:MM\"] [--size WxH]\n"
            "                 [--autoplay --song NAME [--endless-loops K] [--report FILE]\n"
            "                  [--autoplay-error RATE] [--seed N] [--jitter]]\n";
@@ -110,6 +110,12 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
             if (!v) return c;
             if (!ToNumber(*v, num) || num < 0 || num > 4294967295.0) return c.error = "bad seed: " + *v, c;
             c.seed = static_cast<long long>(num);
+        } else if (a == "--replay") {
+            auto v = value("a run id");
+            if (!v) return c;
+            if (!ToNumber(*v, num) || num < 1 || num > 9.0e15 || num != static_cast<long long>(num))
+                return c.error = "bad run id: " + *v, c;
+            c.replay = static_cast<long long>(num);
         } else if (a == "--input-script") {
             auto v = value("a file path");
             if (!v) return c;
@@ -134,6 +140,9 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
     if (!c.autoplay && (!c.song.empty() || c.endlessLoops >= 0 || !c.reportPath.empty()))
         return c.error = "--song, --endless-loops and --report go with --autoplay", c;
     if (c.autoplay && !c.play.empty()) return c.error = "--play and --autoplay do not go together", c;
+    if (c.replay > 0 && (c.autoplay || !c.play.empty() || !c.show.empty() || !c.demo.empty()))
+        return c.error = "--replay plays a stored run by itself: drop --play, --autoplay, --show and --demo",
+               c;
     if (!c.show.empty() && (c.autoplay || !c.play.empty() || !c.demo.empty()))
         return c.error = "--show opens one screen by itself: drop --play, --autoplay and --demo", c;
     return c;

@@ -12,6 +12,7 @@
 #include "Screens/CoinShop.h"
 #include "Screens/DailyPanel.h"
 #include "Screens/DownLoadPanel.h"
+#include "Screens/HistoryScreen.h"
 #include "Screens/MainView.h"
 #include "Screens/MoreGamePanel.h"
 #include "Screens/ProtocolPanel.h"
@@ -37,6 +38,7 @@ void DevTools::Register() {
     TrialPanel::RegisterPreview();
     RevivePanel::RegisterPreview();
     SongListScreen::RegisterPreview();
+    HistoryScreen::RegisterPreview();
     DownLoadPanel::RegisterPreview();
     TaskPanel::RegisterPreview();
     RatePanel::RegisterPreview();

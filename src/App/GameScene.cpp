@@ -5,6 +5,7 @@
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
 #include "Run/GameManager.h"
+#include "Run/RunRecorder.h"
 
 namespace {
 GameScene::Launch& Stored() {
@@ -21,7 +22,9 @@ void GameScene::Register(const Launch& launch) {
     Stored() = launch;
     Engine::SceneManager::RegisterScene(kName, [](Engine::Scene&) {
         Engine::SceneObject::Create("GameManager")->AddComponent<GameManager>();
-        if (!Stored().song.empty() || Stored().desktopKeys)
+        // Every finished run goes into the run history.
+        Engine::SceneObject::Create("RunRecorder")->AddComponent<RunRecorder>();
+        if (!Stored().song.empty() || Stored().desktopKeys || Stored().replayRun > 0)
             Engine::SceneObject::Create("LevelStarter")->AddComponent<LevelStarter>();
     });
 }

@@ -19,6 +19,7 @@ public:
         uint32_t seed = 1;
         bool jitter = false;       // headless: frame times drawn between 8 and 33 ms
         bool desktopKeys = false;  // Space or a click starts, Escape pauses
+        int64_t replayRun = 0;     // a stored run to play again (RunHistory id)
     };
 
     // Registers the scene; `launch` applies to every later load of it.

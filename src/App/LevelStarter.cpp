@@ -12,6 +12,7 @@
 #include "Engine/Platform/Input.h"
 #include "Engine/Resources/Resources.h"
 #include "Profile/PlayerLocalData.h"
+#include "Profile/RunHistory.h"
 #include "Records/EventManager.h"
 #include "Records/GameSceneEvent.h"
 #include "Records/MainSceneEvent.h"
@@ -19,6 +20,7 @@
 #include "Run/AutoPilot.h"
 #include "Run/GameManager.h"
 #include "Run/RunRandom.h"
+#include "Run/RunReplay.h"
 
 namespace {
 
@@ -37,6 +39,10 @@ void LevelStarter::Start() {
     rng_.seed(launch.seed);
     // One seed makes a whole run repeatable: dressing, colour segments and lanes included.
     RunRandom::Seed(launch.seed);
+    if (launch.replayRun > 0) {
+        StartReplay(launch.replayRun);
+        return;
+    }
     if (launch.song.empty()) return;
     SongData* song = LevelFiles::FindSong(launch.song);
     if (!song) {
@@ -77,6 +83,30 @@ void LevelStarter::Start() {
     started_ = true;
 }
 
+void LevelStarter::StartReplay(int64_t id) {
+    std::optional<RunHistory::Run> run = RunHistory::Shared().Find(id);
+    if (!run) {
+        Engine::Log::Error(kLog, "no run ", id, " in the run history");
+        Quit(2);
+        return;
+    }
+    SongData* song = LevelFiles::FindSong(run->song);
+    if (!song) {
+        Engine::Log::Error(kLog, "run ", id, " was played on '", run->song,
+                           "', which is no longer in the song list");
+        Quit(2);
+        return;
+    }
+    RunReplay* replay = Engine::SceneObject::Create("RunReplay")->AddComponent<RunReplay>();
+    if (!replay->Play(*run, song, LevelFiles::LoadMusic(*song))) {
+        Quit(2);
+        return;
+    }
+    Engine::Log::Info(kLog, "replaying run ", id, " of ", run->song, " (", run->mode, ", score ", run->score,
+                      ")");
+    replay_ = replay;
+}
+
 void LevelStarter::Update() {
     const GameScene::Launch& launch = GameScene::CurrentLaunch();
     if (launch.jitter)
@@ -92,6 +122,13 @@ void LevelStarter::Update() {
             GameSceneFlagBus::PostNotification(GameSceneEvent::GameStart, this, false);
     }
 
+    // Headless, a replay ends the process once its run is over; in a window the results stay up.
+    if (replay_ && replay_->over() && Engine::Application::isHeadless()) {
+        Engine::Log::Info(kLog, "replay over: score ", gm ? gm->Score : 0);
+        replay_ = nullptr;
+        Quit(0);
+        return;
+    }
     if (!started_ || !pilot_ || !pilot_->finished) return;
     started_ = false;
     int code = 0;

@@ -1,10 +1,12 @@
 #pragma once
+#include <cstdint>
 #include <random>
 
 #include "Engine/Core/Component.h"
 #include "Engine/Core/Ref.h"
 
 class AutoPilot;
+class RunReplay;
 
 // Starts the level the game scene was launched with, optionally under the autopilot, and ends
 // the process with the report when an autoplayed run is over. Also gives desktop play its start
@@ -19,8 +21,11 @@ public:
 
 private:
     void Quit(int code);
+    // Plays run `id` of the run history again (--replay).
+    void StartReplay(int64_t id);
 
     Engine::Ref<AutoPilot> pilot_;
+    Engine::Ref<RunReplay> replay_;
     std::mt19937 rng_;
     bool started_ = false;
     static inline int exitCode_ = 0;

@@ -117,12 +117,12 @@ int main(int argc, char** argv) {
     // Until the menus exist, a plain start in a window plays the first song of the catalogue; a
     // scripted player gets the same start, headless or not.
     std::string play = cl.play;
-    const bool plainStart = cl.demo.empty() && cl.show.empty() && !cl.autoplay;
+    const bool plainStart = cl.demo.empty() && cl.show.empty() && !cl.autoplay && cl.replay == 0;
     if (play.empty() && plainStart && (!cl.headless || !cl.inputScript.empty())) {
         const auto& songs = DataManager::Instance()->GetAllSongList("normal");
         if (!songs.empty()) play = songs.front()->SongName;
     }
-    const bool level = cl.autoplay || !play.empty();
+    const bool level = cl.autoplay || !play.empty() || cl.replay > 0;
     if (level) {
         GameScene::Launch launch;
         launch.song = cl.autoplay ? cl.song : play;
@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
         launch.autoplayError = static_cast<float>(cl.autoplayError);
         launch.seed = static_cast<uint32_t>(cl.seed);
         launch.jitter = cl.jitter;
+        launch.replayRun = cl.replay;
         launch.desktopKeys = !play.empty();
         GameScene::Register(launch);
         Engine::SceneManager::LoadScene(GameScene::kName);
@@ -165,8 +166,8 @@ int main(int argc, char** argv) {
             app.RequestQuit();
         });
     }
-    // An autoplayed level runs until its run is over, a script until its end.
-    const bool runsToItsEnd = cl.autoplay || !cl.inputScript.empty();
+    // An autoplayed level or a replay runs until its run is over, a script until its end.
+    const bool runsToItsEnd = cl.autoplay || cl.replay > 0 || !cl.inputScript.empty();
     long long frames = cl.frames > 0 ? cl.frames : (cl.headless && !runsToItsEnd ? 600 : -1);
     long long ran = app.Run(frames);
     if (renderer.screenshotPending()) {

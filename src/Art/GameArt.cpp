@@ -4,6 +4,7 @@
 
 #include "Art/AdArtwork.h"
 #include "Art/CoinFlyArt.h"
+#include "Art/ColorMarks.h"
 #include "Art/KidAnimations.h"
 #include "Art/KidModel.h"
 #include "Art/RunInterface.h"
@@ -38,6 +39,7 @@ GameArt::SpriteList GameArt::Sprites() {
     for (auto& [path, draw] : UIIcons::All()) list.emplace_back(path, std::move(draw));
     for (auto& [path, draw] : SkinPictures::All()) list.emplace_back(path, std::move(draw));
     for (auto& [path, draw] : AdArtwork::All()) list.emplace_back(path, std::move(draw));
+    for (auto& [path, draw] : ColorMarks::Swatches()) list.emplace_back(path, draw);
     return list;
 }
 

@@ -10,8 +10,9 @@
 // The one place where the game's art becomes loadable: every template drawn in code (backdrops,
 // bursts, coins, tiles, pickups, avatars, the kid figure, the in-run interface) is registered
 // under its resource path, the interface icons and the in-house ad's pictures as sprites under
-// theirs ("Pictures/UI/icon_coin", "Pictures/Ads/orbithop_icon", drawn the first time they are
-// loaded), and the animated interface figures under their skeleton names.
+// theirs ("Pictures/UI/icon_coin", "Pictures/Ads/orbithop_icon", the colour marks' swatches
+// "Pictures/Marks/mark_blue", drawn the first time they are loaded), and the animated interface figures under
+// their skeleton names.
 //
 // A new piece of art goes in a file of this folder and its template in that file's AddTemplates;
 // nothing else registers art. Panels and screens keep the templates of their own interface with

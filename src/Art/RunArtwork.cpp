@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Art/ColorMarks.h"
 #include "Engine/Math/Mathf.h"
 #include "Engine/Math/Matrix4x4.h"
 
@@ -101,12 +102,14 @@ Color RunArtwork::TileColor(int color, int group) {
     return kPalette[ClampIndex(group, 2)][ClampIndex(color, 3)];
 }
 
-std::shared_ptr<Texture> RunArtwork::TileTexture(int color, int group) {
+std::shared_ptr<Texture> RunArtwork::TileTexture(int color, int group, bool marked) {
     const Color base = TileColor(color, group);
     const Color light = Mix(base, Color::white(), 0.55f);
     const Color deep = Scale(base, 0.72f);
     const float aspect = 2.0f;  // 128 x 64
-    std::string name = "tile_" + std::to_string(color) + "_" + std::to_string(group);
+    std::string name =
+        "tile_" + std::to_string(color) + "_" + std::to_string(group) + (marked ? "_marked" : "");
+    const float soft = 1.5f * std::max(kTileCellsAcross / 128.0f, kTileCellsAlong / 64.0f);
     return Paint(128, 64, name, false, [&](float u, float v, int, int) {
         float e = EdgeDistance(u, v, aspect);
         // Body: brighter towards the middle, a touch darker at the far end.
@@ -122,6 +125,7 @@ std::shared_ptr<Texture> RunArtwork::TileTexture(int color, int group) {
             float gloss = std::exp(-std::pow((v - 0.32f) * 7.0f, 2.0f));
             c = Mix(c, light, 0.35f * gloss);
         }
+        if (marked) c = ColorMarks::Print(c, color, u * kTileCellsAcross, v * kTileCellsAlong, soft);
         // Rim: bright line just inside the edge, then a darker lip.
         float rim = std::exp(-std::pow((e - 0.06f) * 40.0f, 2.0f));
         c = Mix(c, Color::white(), 0.75f * rim);
@@ -131,12 +135,14 @@ std::shared_ptr<Texture> RunArtwork::TileTexture(int color, int group) {
     });
 }
 
-std::shared_ptr<Texture> RunArtwork::LongTileTexture(int color, int group) {
+std::shared_ptr<Texture> RunArtwork::LongTileTexture(int color, int group, bool marked) {
     const Color base = TileColor(color, group);
     const Color light = Mix(base, Color::white(), 0.7f);
     const Color deep = Scale(base, 0.65f);
     const float aspect = 4.0f;  // 256 x 64
-    std::string name = "longtile_" + std::to_string(color) + "_" + std::to_string(group);
+    std::string name =
+        "longtile_" + std::to_string(color) + "_" + std::to_string(group) + (marked ? "_marked" : "");
+    const float soft = 1.5f * std::max(kLongTileCellsAcross / 256.0f, kLongTileCellsAlong / 64.0f);
     return Paint(256, 64, name, false, [&](float u, float v, int, int) {
         float e = EdgeDistance(u, v, aspect);
         Color c = Mix(deep, base, 0.6f + 0.4f * std::sin(v * Engine::Mathf::PI));
@@ -146,8 +152,11 @@ std::shared_ptr<Texture> RunArtwork::LongTileTexture(int color, int group) {
         float d = std::fabs(fx) * 2.0f + std::fabs(v - 0.5f) * 2.6f;
         float diamond = 1.0f - Smooth(0.55f, 0.65f, d);
         float core = 1.0f - Smooth(0.25f, 0.35f, d);
-        c = Mix(c, light, 0.65f * diamond);
-        c = Mix(c, Color::white(), 0.6f * core);
+        // With the marks the pattern says which colour comes; the diamonds step back so the
+        // pattern reads through them.
+        c = Mix(c, light, (marked ? 0.3f : 0.65f) * diamond);
+        if (!marked) c = Mix(c, Color::white(), 0.6f * core);
+        if (marked) c = ColorMarks::Print(c, color, u * kLongTileCellsAcross, v * kLongTileCellsAlong, soft);
         float rim = std::exp(-std::pow((e - 0.07f) * 35.0f, 2.0f));
         c = Mix(c, Color::white(), 0.8f * rim);
         if (e < 0.03f) c = Mix(c, deep, 0.6f);
@@ -162,13 +171,14 @@ Color RunArtwork::ShadowColor(int color, int group) {
     return c;
 }
 
-std::shared_ptr<Texture> RunArtwork::BallTexture(int skin, int color, int group) {
+std::shared_ptr<Texture> RunArtwork::BallTexture(int skin, int color, int group, bool marked) {
     skin = ClampIndex(skin, kBallSkins);
     const Color base = TileColor(color, group);
     const Color light = Mix(base, Color::white(), 0.6f);
     const Color deep = Scale(base, 0.6f);
-    std::string name =
-        "ball_" + std::to_string(1001 + skin) + "_" + std::to_string(color) + "_" + std::to_string(group);
+    std::string name = "ball_" + std::to_string(1001 + skin) + "_" + std::to_string(color) + "_" +
+                       std::to_string(group) + (marked ? "_marked" : "");
+    const float soft = 1.5f * std::max(kBallCellsAround / 64.0f, kBallCellsPoleToPole / 32.0f);
     return Paint(64, 32, name, true, [&](float u, float v, int x, int y) {
         // v runs from the south pole (0) to the north pole (1); u around the equator.
         float lat = (v - 0.5f) * Engine::Mathf::PI;
@@ -216,6 +226,7 @@ std::shared_ptr<Texture> RunArtwork::BallTexture(int skin, int color, int group)
             default:  // plain glossy
                 break;
         }
+        if (marked) c = ColorMarks::Print(c, color, u * kBallCellsAround, v * kBallCellsPoleToPole, soft);
         // A highlight near the top so the spin reads even on plain skins.
         float hl = std::exp(-std::pow((v - 0.78f) * 9.0f, 2.0f)) *
                    (0.5f + 0.5f * std::cos(u * 2.0f * Engine::Mathf::PI));

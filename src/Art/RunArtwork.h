@@ -18,14 +18,22 @@ public:
     static Engine::Color TileColor(int color, int group);
 
     // Top of a normal tile: a glossy slab with a bright rim (set 0) or diagonal bands (set 1).
-    static std::shared_ptr<Engine::Texture> TileTexture(int color, int group);
-    // The wide colour-change tile: a strip of diamonds over the new colour.
-    static std::shared_ptr<Engine::Texture> LongTileTexture(int color, int group);
+    // `marked`: with the colour's pattern printed on it (ColorMarks), for colour-blind play.
+    static std::shared_ptr<Engine::Texture> TileTexture(int color, int group, bool marked = false);
+    // The wide colour-change tile: a strip of diamonds over the new colour (and its pattern).
+    static std::shared_ptr<Engine::Texture> LongTileTexture(int color, int group, bool marked = false);
     // Soft dark shadow under a tile, translucent.
     static Engine::Color ShadowColor(int color, int group);
 
-    // Ball surface of a skin (0 to 13 for skins 1001 to 1014), wrapped around the sphere.
-    static std::shared_ptr<Engine::Texture> BallTexture(int skin, int color, int group);
+    // Ball surface of a skin (0 to 13 for skins 1001 to 1014), wrapped around the sphere; `marked`
+    // prints the colour's pattern over the skin.
+    static std::shared_ptr<Engine::Texture> BallTexture(int skin, int color, int group, bool marked = false);
+
+    // Pattern cells (ColorMarks) across and along each surface: sized so a cell is about an
+    // eighth of a tile's width on every tile, and square on the ball.
+    static constexpr float kTileCellsAcross = 4.0f, kTileCellsAlong = 4.8f;
+    static constexpr float kLongTileCellsAcross = 14.4f, kLongTileCellsAlong = 4.8f;
+    static constexpr float kBallCellsAround = 10.0f, kBallCellsPoleToPole = 5.0f;
     static Engine::Color BallEmission(int skin, int color, int group);
 
     // A slab `width` wide (x), `height` tall and `depth` long (z) with bevelled top edges; the

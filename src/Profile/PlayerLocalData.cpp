@@ -14,6 +14,8 @@ using Engine::DateTime;
 using Engine::PlayerPrefs;
 
 void PlayerLocalData::InitData() {
+    // Never written at the first launch: a profile without the key plays without the marks.
+    colorBlindMode_.Set(PlayerPrefs::GetInt(PrefKeys::ColorBlindMode, 0) != 0);
     if (IsFirstEnterGame()) {
         // One commit, the mark last: a launch killed half-way leaves no mark and no half profile,
         // so the next launch starts over.
@@ -63,6 +65,10 @@ void PlayerLocalData::SetBgmVolume(float v) {
 void PlayerLocalData::SetSoundsVolume(float v) {
     PlayerPrefs::SetFloat(PrefKeys::PlayerSoundsVolume, v);
     soundsVolume_.Set(v);
+}
+void PlayerLocalData::SetColorBlindMode(bool on) {
+    PlayerPrefs::SetInt(PrefKeys::ColorBlindMode, on ? 1 : 0);
+    colorBlindMode_.Set(on);
 }
 void PlayerLocalData::SetVibration(int v) {
     vibration_ = v;

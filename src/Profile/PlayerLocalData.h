@@ -31,6 +31,11 @@ public:
     static ObservableValue<int>& PlayerStarValue() { return playerStar_; }
     static ObservableValue<float>& BgmVolumeValue() { return bgmVolume_; }
     static ObservableValue<float>& SoundsVolumeValue() { return soundsVolume_; }
+    // Colour-blind mode: every track colour also carries its own pattern (tiles, decoys, the
+    // colour-change tile, the ball). Off by default; a run takes the setting at its set-up.
+    static bool ColorBlindMode() { return colorBlindMode_.Get(); }
+    static void SetColorBlindMode(bool on);
+    static ObservableValue<bool>& ColorBlindModeValue() { return colorBlindMode_; }
     static int Vibration() { return vibration_; }
     static void SetVibration(int v);
     static float Sensitivity() { return sensitivity_; }
@@ -90,6 +95,7 @@ private:
     static inline ObservableValue<int> playerStar_{0};
     static inline ObservableValue<float> bgmVolume_{0.0f};
     static inline ObservableValue<float> soundsVolume_{0.0f};
+    static inline ObservableValue<bool> colorBlindMode_{false};
     static inline int vibration_ = 0;
     static inline float sensitivity_ = 0.0f;
     static inline bool isFirstPlay_ = false;

@@ -31,6 +31,8 @@ inline constexpr const char* CanShowTrialTheme = "CanShowTrialTheme";
 inline constexpr const char* ShowShopRed = "ShowShopRed";
 inline constexpr const char* PlayerQualityLevel = "PlayerQualityLevel";
 inline constexpr const char* PlayerAudioOffset = "PlayerAudioOffset";
+// Colour-blind mode: 1 prints each track colour's pattern on tiles and ball; off (0) by default.
+inline constexpr const char* ColorBlindMode = "ColorBlindMode";
 // Tasks, daily song, in-house ads.
 inline constexpr const char* DailyTaskTime = "DailyTaskTime";
 inline constexpr const char* DailySongIndex = "DailySongIndex";

@@ -19,6 +19,8 @@ enum class RunEvent : int32_t {
     LoopMusicStarted = 7,   // the ball reached the loop's time 0 and its music started over
     RunFinished = 8,        // the run is finishing: past its last tile, or nothing left to play
     RunFailed = 9,          // the run failed (a declined revive, or none left)
+    Steered = 10,           // a drag moved the ball sideways (its new x)
+    Paused = 11,            // the run paused without the settings (a first run's lifted finger, lost focus)
 };
 
 // The scene effects a run asks the dressing's effect manager for.
@@ -33,5 +35,7 @@ enum class SceneEffect : int32_t {
 
 using LandingBus = EventManager<RunEvent, Block*, int>;  // the tile and the judgement (Judgement)
 using SceneEffectBus = EventManager<RunEvent, SceneEffect, Engine::Vector3>;  // the effect and where
-using RunNoticeBus = EventManager<RunEvent>;      // DressingDestroyed, SettingShown, RunFinished, RunFailed
+using RunNoticeBus =
+    EventManager<RunEvent>;  // DressingDestroyed, SettingShown, RunFinished, RunFailed, Paused
 using RunIndexBus = EventManager<RunEvent, int>;  // DressingLoaded, SceneColor, LoopStarted, LoopMusicStarted
+using SteeringBus = EventManager<RunEvent, float>;  // Steered: the ball's x

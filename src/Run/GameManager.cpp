@@ -331,7 +331,7 @@ void GameManager::ResetMusicSync(double clipSeconds) {
 
 void GameManager::PlayMusic() {
     if (!music) return;
-    const int offsetMs = PlayerLocalData::GetAudioOffset();
+    const int offsetMs = replayAudioOffsetMs ? *replayAudioOffsetMs : PlayerLocalData::GetAudioOffset();
     music->Play();
     clock.MusicStarted(music.get(), offsetMs);
 }
@@ -347,6 +347,7 @@ void GameManager::FadeMusic(float to, float seconds) {
 // Per-frame update
 
 void GameManager::Update() {
+    ++runFrames;
     // The run clock steps here, once, before the ball, the tiles and the camera move by it.
     clock.Advance(music.get(), IsPlay);
     StepLoopGap();
@@ -444,11 +445,31 @@ void GameManager::PlayStep() {
 
 void GameManager::SetUpRun(SongData* song, std::shared_ptr<Engine::AudioClip> clip, int sceneIndex,
                            const std::string& kind) {
+    // Every run draws from a sequence of its own, so a stored run plays again from its seed (a
+    // replay hands its seed in).
+    if (nextRunSeed != 0) {
+        runSeed = nextRunSeed;
+        RunRandom::Seed(runSeed);
+        nextRunSeed = 0;
+    } else {
+        runSeed = RunRandom::BeginRun();
+    }
+    if (nextRunCarried) {
+        track.lastNotePath = nextRunCarried->lane;
+        track.currentBrokenNum = nextRunCarried->decoys;
+        nextRunCarried.reset();
+    }
+    runCarried = {track.lastNotePath, track.currentBrokenNum};
+    runFrames = 0;
+    ++runNumber;
     CurrentSong = song;
     if (music) music->setClip(std::move(clip));
     CurrentSceneIndex = sceneIndex;
     CurSongDiff = kind;
     ballSkinId = PlayerLocalData::GetSelectBallSkin();
+    // Colour-blind mode is read here, once a run: every tile and the ball take their textures
+    // from the colour sets below as the run lays them out.
+    if (GameAssets) GameAssets->UseColorMarks(PlayerLocalData::ColorBlindMode());
     track.createNoteCount = 20;
     track.currentColor = ColorType::Blue;
 
@@ -784,12 +805,12 @@ void GameManager::ReleaseBackKey() {
 void GameManager::FirstPlayPause() {
     GamePause();
     hud.ShowStartTips(true);
+    RunNoticeBus::PostNotification(RunEvent::Paused, this);
 }
 
 void GameManager::OnApplicationFocus(bool focused) {
     if (!focused || !IsPlay) return;
-    GamePause();
-    hud.ShowStartTips(true);
+    FirstPlayPause();
 }
 
 void GameManager::ResetUi() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -86,6 +87,26 @@ public:
     int rebornTimes = RebornLimit;
     bool isCanRoll = true;  // camera and ground scroll forward
     int ballSkinId = 0;
+    // The run's random seed (0: the draws were scripted); the next run takes nextRunSeed instead
+    // of drawing one when it is set (a replay).
+    uint32_t runSeed = 0;
+    uint32_t nextRunSeed = 0;
+    // What the track carries over from the run before and the new run's tiles depend on: the lane
+    // and the decoy count it started from. A replay hands in the recorded ones with its seed.
+    struct CarriedTrack {
+        int lane = 2;
+        int decoys = 2;
+    };
+    CarriedTrack runCarried;
+    std::optional<CarriedTrack> nextRunCarried;
+    // Runs set up so far (1 is the first): tells one run's notices from the next's.
+    uint32_t runNumber = 0;
+    // The run plays a stored run again (RunReplay): it is not stored itself.
+    bool isReplay = false;
+    // Frames since the run's set-up, counted at the start of each Update.
+    uint32_t runFrames = 0;
+    // A replay's recorded audio offset instead of the player's.
+    std::optional<int> replayAudioOffsetMs;
     Engine::Ref<Ball> BallObj;
     Engine::Ref<Ball> kidObj;
     Engine::Ref<Ball> sphereObj;

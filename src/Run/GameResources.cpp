@@ -1,5 +1,8 @@
 #include "Run/GameResources.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "Art/ColorScheme.h"
 #include "Art/RunArtwork.h"
 #include "Art/RunTemplates.h"
@@ -12,27 +15,49 @@ const std::shared_ptr<GameResources>& GameResources::Shared() {
     return shared;
 }
 
-GameResources::GameResources() {
+GameResources::ColorSets GameResources::DrawColorSets(bool marked) {
+    ColorSets sets;
+    BlockColor& block = sets.block;
     for (int c = 0; c < 3; ++c) {
-        blockColor.colorsGroup1[c] = RunArtwork::TileTexture(c, 0);
-        blockColor.colorsGroup2[c] = RunArtwork::TileTexture(c, 1);
+        block.colorsGroup1[c] = RunArtwork::TileTexture(c, 0, marked);
+        block.colorsGroup2[c] = RunArtwork::TileTexture(c, 1, marked);
     }
     for (int g = 0; g < 2; ++g)
         for (int c = 0; c < 3; ++c) {
-            blockColor.longBlockTexts[ColorScheme::Index(c, g)] = RunArtwork::LongTileTexture(c, g);
-            blockColor.shadowColors[ColorScheme::Index(c, g)] = RunArtwork::ShadowColor(c, g);
+            block.longBlockTexts[ColorScheme::Index(c, g)] = RunArtwork::LongTileTexture(c, g, marked);
+            block.shadowColors[ColorScheme::Index(c, g)] = RunArtwork::ShadowColor(c, g);
         }
-    ballColors.resize(kBallSkinCount);
+    sets.balls.resize(kBallSkinCount);
     for (int s = 0; s < kBallSkinCount; ++s) {
-        BallColor& bc = ballColors[s];
+        BallColor& bc = sets.balls[s];
         for (int c = 0; c < 3; ++c) {
-            bc.colorsGroup1[c] = RunArtwork::BallTexture(s, c, 0);
-            bc.colorsGroup2[c] = RunArtwork::BallTexture(s, c, 1);
+            bc.colorsGroup1[c] = RunArtwork::BallTexture(s, c, 0, marked);
+            bc.colorsGroup2[c] = RunArtwork::BallTexture(s, c, 1, marked);
         }
         for (int g = 0; g < 2; ++g)
             for (int c = 0; c < 3; ++c)
                 bc.emissionColor[ColorScheme::Index(c, g)] = RunArtwork::BallEmission(s, c, g);
     }
+    return sets;
+}
+
+void GameResources::UseColorMarks(bool marked) {
+    if (marked == marked_) return;
+    if (!otherDrawn_) {
+        other_ = DrawColorSets(marked);
+        otherDrawn_ = true;
+    }
+    std::swap(blockColor, other_.block);
+    // Element by element: a run may hold a pointer to a skin's entry.
+    const size_t n = std::min(ballColors.size(), other_.balls.size());
+    for (size_t i = 0; i < n; ++i) std::swap(ballColors[i], other_.balls[i]);
+    marked_ = marked;
+}
+
+GameResources::GameResources() {
+    ColorSets plain = DrawColorSets(false);
+    blockColor = std::move(plain.block);
+    ballColors = std::move(plain.balls);
     starMesh = RunTemplates::StarMesh();
     crownMesh = RunArtwork::CrownMesh();
     RunFittings::RegisterArt();

@@ -37,6 +37,11 @@ public:
     // Skin s uses entry (s modulo 1000) - 1.
     std::vector<BallColor> ballColors;
     BlockColor blockColor;
+    // Whether ballColors and blockColor carry the colour marks (colour-blind mode) or the plain
+    // colours. Switching swaps their contents in place, so references into them stay good; tiles
+    // and balls put on their textures anew at every run's set-up, which is where the run asks.
+    void UseColorMarks(bool marked);
+    bool colorMarks() const { return marked_; }
     std::string starGameObject = kStarTemplate;  // star pickup of Star tiles
     std::shared_ptr<Engine::Mesh> crownMesh;
     std::shared_ptr<Engine::Mesh> starMesh;
@@ -67,4 +72,15 @@ public:
 
     // Draws every texture and mesh and registers the templates (what Shared() does once).
     GameResources();
+
+private:
+    struct ColorSets {
+        BlockColor block;
+        std::vector<BallColor> balls;
+    };
+    static ColorSets DrawColorSets(bool marked);
+
+    bool marked_ = false;
+    ColorSets other_;  // the set not in use; the marked one is drawn the first time it is asked for
+    bool otherDrawn_ = false;
 };

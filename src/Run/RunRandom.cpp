@@ -38,3 +38,11 @@ void RunRandom::Seed(uint32_t seed) {
     Current() = nullptr;
     Engine().seed(seed);
 }
+
+uint32_t RunRandom::BeginRun() {
+    if (Current()) return 0;
+    uint32_t seed = static_cast<uint32_t>(Engine()());
+    if (seed == 0) seed = 1;  // 0 says "no seed"
+    Engine().seed(seed);
+    return seed;
+}

@@ -18,4 +18,8 @@ public:
     static void SetSource(Source source);
     // Reseeds the built-in generator (and makes it the source again).
     static void Seed(uint32_t seed);
+    // A run's own sequence: a seed drawn from the generator (so a seeded session stays
+    // repeatable run after run), which the generator is then reseeded with. Storing it is enough to
+    // play the run again. 0 while a replaced source is in use: such a run has no seed.
+    static uint32_t BeginRun();
 };

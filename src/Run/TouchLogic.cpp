@@ -11,6 +11,7 @@
 #include "Profile/PlayerLocalData.h"
 #include "Records/EventManager.h"
 #include "Records/GameSceneEvent.h"
+#include "Records/RunEvent.h"
 #include "Run/Ball.h"
 #include "Run/GameManager.h"
 
@@ -41,8 +42,9 @@ float TouchLogic::WorldX(Engine::Vector2 screen) const {
 }
 
 void TouchLogic::BeginDragAt(Engine::Vector2 screen) {
-    touchPoint = WorldX(screen);
     GameManager* gm = GameManager::Instance();
+    if (gm && gm->isReplay) return;  // a replay steers by its recording alone
+    touchPoint = WorldX(screen);
     if (gm && !gm->IsPlay && gm->IsCanTouch) {
         GameSceneFlagBus::PostNotification(GameSceneEvent::GameStart, this, isReborn);
         isReborn = false;
@@ -51,7 +53,7 @@ void TouchLogic::BeginDragAt(Engine::Vector2 screen) {
 
 void TouchLogic::DragTo(Engine::Vector2 screen) {
     GameManager* gm = GameManager::Instance();
-    if (!gm || !gm->IsPlay || !gm->IsCanTouch || !gm->BallObj) return;
+    if (!gm || gm->isReplay || !gm->IsPlay || !gm->IsCanTouch || !gm->BallObj) return;
     const float w = WorldX(screen);
     const float step = (w - touchPoint) * kBaseGain * (1.0f + PlayerLocalData::Sensitivity());
     Engine::Transform* ball = gm->BallObj->transform();
@@ -59,10 +61,12 @@ void TouchLogic::DragTo(Engine::Vector2 screen) {
     p.x = std::clamp(p.x + step, -kHalfTrack, kHalfTrack);
     ball->setLocalPosition(p);
     touchPoint = w;
+    SteeringBus::PostNotification(RunEvent::Steered, this, p.x);
 }
 
 void TouchLogic::EndDrag() {
     GameManager* gm = GameManager::Instance();
+    if (gm && gm->isReplay) return;
     if (gm && PlayerLocalData::IsFirstPlay() && gm->IsPlay) gm->FirstPlayPause();
     touchPoint = 0.0f;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Art/ColorMarks.h"
 #include "Art/UIIcons.h"
 #include "BrindleTools/PlatformTool.h"
 #include "BrindleTools/Vibration.h"
@@ -17,6 +18,7 @@
 #include "Panel/UIManager.h"
 #include "Panel/UISlider.h"
 #include "Panel/UIStack.h"
+#include "Panel/UIToggle.h"
 #include "Profile/PlayerLocalData.h"
 #include "Records/GameConfig.h"
 #include "Records/GameSceneEvent.h"
@@ -35,7 +37,7 @@ using Pal = UIStyle::Palette;
 
 namespace {
 
-constexpr Vector2 kCardSize{640, 1010};
+constexpr Vector2 kCardSize{640, 1094};
 constexpr float kRowHeight = 84;
 constexpr float kSliderWidth = 300;
 
@@ -288,6 +290,27 @@ Engine::SceneObject* SettingPanel::BuildTemplate(Engine::Transform* parent) {
     panel->shakeSlider = RowSlider(vibration, "vibrTouch");
     RectTransform* sensi = Row(stack, "sensitivityRow", UIIcons::kSensitivity, "Sensitivity");
     panel->sensiSlider = RowSlider(sensi, "sensiTouch");
+    // Colour-blind mode: each track colour also carries its pattern; the swatches show which.
+    RectTransform* marks = Row(stack, "colorBlindRow", UIIcons::kSkin, "Colour-blind");
+    const char* swatches[] = {ColorMarks::kSwatchBlue, ColorMarks::kSwatchRed, ColorMarks::kSwatchYellow};
+    for (int i = 0; i < 3; ++i)
+        UIKit::Icon(
+            UIKit::Node("mark" + std::to_string(i), marks, {0.5f, 0.5f}, {52.0f + 44.0f * i, 0}, {40, 40}),
+            "swatch", swatches[i], 36);
+    panel->colorBlindToggle = UIControls::Toggle(marks, "colorBlindToggle");
+    auto* crt = static_cast<RectTransform*>(panel->colorBlindToggle->transform());
+    crt->setAnchorMin({1, 0.5f});
+    crt->setAnchorMax({1, 0.5f});
+    crt->setAnchoredPosition({-crt->sizeDelta().x / 2 - UIStyle::Space::xs, 0});
+    panel->colorBlindToggle->onValueChanged.AddListener([](bool on) {
+        Tap();
+        PlayerLocalData::SetColorBlindMode(on);
+    });
+    PlayerLocalData::ColorBlindModeValue().Subscribe(
+        Engine::Ref<Engine::Component>(panel), [panel](const bool& on) {
+            if (panel->colorBlindToggle && panel->colorBlindToggle->isOn() != on)
+                panel->colorBlindToggle->setIsOn(on);
+        });
     panel->bgmTouch = panel->bgmSlider->gameObject();
     panel->soundTouch = panel->soundSlider->gameObject();
     panel->vibrTouch = panel->shakeSlider->gameObject();

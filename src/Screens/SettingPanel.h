@@ -7,6 +7,7 @@
 
 class CalibrationView;
 class UISlider;
+class UIToggle;
 namespace Engine {
 class SceneObject;
 class Text;
@@ -35,6 +36,7 @@ public:
     Engine::Ref<Engine::SceneObject> bgmTouch, soundTouch, vibrTouch, sensiTouch;
     Engine::Ref<Engine::SceneObject> sensitivityBtn;  // the sensitivity knob, moved along sensiTouch
     Engine::Ref<UISlider> sensiSlider;
+    Engine::Ref<UIToggle> colorBlindToggle;  // colour-blind mode, bound to the profile's value
     Engine::Ref<Engine::SceneObject> restartBtn, homeBtn;
     Engine::Ref<UISlider> offsetSlider;
     Engine::Ref<Engine::Text> offsetText;

@@ -33,12 +33,22 @@ TEST(CommandLineRunOptions, BadCombinationsAndValuesAreErrors) {
         {"--play"},
         {"--play", ""},
         {"--autoplay", "--song", "x", "--seed", "abc"},
+        {"--replay", "0"},
+        {"--replay", "2.5"},
+        {"--replay", "12", "--play", "y"},
+        {"--replay", "12", "--show", "TIP"},
     };
     for (const auto& args : bad) {
         std::string joined;
         for (const auto& a : args) joined += a + " ";
         EXPECT_FALSE(CommandLine::Parse(args).error.empty()) << joined;
     }
+}
+
+TEST(CommandLineRunOptions, ReplayTakesARunId) {
+    const CommandLine c = CommandLine::Parse({"--replay", "12", "--seed", "4", "--jitter"});
+    EXPECT_TRUE(c.error.empty()) << c.error;
+    EXPECT_EQ(c.replay, 12);
 }
 
 TEST(CommandLineToolOptions, ScriptScreenAndClock) {

@@ -18,11 +18,13 @@
 #include "Panel/UIBase.h"
 #include "Panel/UIManager.h"
 #include "Profile/PlayerLocalData.h"
+#include "Profile/RunHistory.h"
 #include "Records/EventManager.h"
 #include "Records/GameSceneEvent.h"
 #include "Run/AutoPilot.h"
 #include "Run/GameManager.h"
 #include "Run/ScriptedAutoplay.h"
+#include "Support/LandingWatcher.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -79,6 +81,55 @@ TEST_F(GameSceneTest, AutoplayedLevelWritesItsReportAndQuits) {
     EXPECT_NE(text.find("\"kind\": \"normal\""), std::string::npos);
     EXPECT_NE(text.find("\"landingCount\": 9"), std::string::npos) << text.substr(0, 400);
     EXPECT_EQ(LevelStarter::exitCode(), 0);
+}
+
+// The game keeps every finished run and `--replay RUN_ID` plays it again: the same landings with
+// the same judgements and the same score.
+TEST_F(GameSceneTest, AFinishedRunIsKeptAndReplaysFromTheHistory) {
+    std::vector<int> played, replayed;
+    // One watcher in each loaded scene: loading a scene takes the last one's objects away.
+    rhtest::LandingWatcher first, second;
+    GameScene::Launch launch;
+    launch.song = "Tiny";
+    launch.autoplay = true;
+    launch.autoplayError = 0.5f;
+    launch.seed = 3;
+    launch.jitter = true;
+    launch.reportPath = dataDir() + "/report.json";
+    GameScene::Register(launch);
+    ASSERT_TRUE(Engine::SceneManager::LoadScene(GameScene::kName));
+    Step();
+    first.Set([&](Block*, int judgement) { played.push_back(judgement); });
+    for (int i = 0; i < 60 * 30 && !std::filesystem::exists(launch.reportPath); ++i) Step();
+    const auto runs = RunHistory::Shared().Recent("Tiny", 5);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].perfect + runs[0].cool, static_cast<int>(played.size()));
+    EXPECT_GT(runs[0].cool, 0);
+
+    GameScene::Launch again;
+    again.replayRun = runs[0].id;
+    again.seed = 3;
+    again.jitter = true;
+    GameScene::Register(again);
+    ASSERT_TRUE(Engine::SceneManager::LoadScene(GameScene::kName));
+    Step();
+    second.Set([&](Block*, int judgement) { replayed.push_back(judgement); });
+    for (int i = 0; i < 60 * 30 && replayed.size() < played.size(); ++i) Step();
+    Step(60);
+    EXPECT_EQ(LevelStarter::exitCode(), 0);
+    EXPECT_EQ(replayed, played);
+    ASSERT_NE(GameManager::Instance(), nullptr);
+    EXPECT_EQ(GameManager::Instance()->Score, runs[0].score);
+    EXPECT_EQ(RunHistory::Shared().Recent("", 5).size(), 1u) << "the replay is not kept again";
+}
+
+TEST_F(GameSceneTest, ReplayingARunNotInTheHistoryEndsWithAnError) {
+    GameScene::Launch launch;
+    launch.replayRun = 42;
+    GameScene::Register(launch);
+    ASSERT_TRUE(Engine::SceneManager::LoadScene(GameScene::kName));
+    Step(3);
+    EXPECT_EQ(LevelStarter::exitCode(), 2);
 }
 
 TEST_F(GameSceneTest, TheReportSaysWhatTheRunWas) {

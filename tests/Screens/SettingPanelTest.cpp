@@ -5,12 +5,16 @@
 #include "BrindleTools/Vibration.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Platform/InputEvent.h"
+#include "Engine/Storage/PlayerPrefs.h"
 #include "Engine/UI/RectTransform.h"
 #include "MenuFixture.h"
+#include "Panel/MyButton.h"
 #include "Panel/UISlider.h"
+#include "Panel/UIToggle.h"
 #include "Profile/PlayerLocalData.h"
 #include "Records/GameSceneEvent.h"
 #include "Records/MainSceneEvent.h"
+#include "Records/PrefKeys.h"
 #include "Screens/CalibrationView.h"
 
 using namespace menutest;
@@ -205,3 +209,18 @@ TEST_F(SettingPanelTest, TheCalibrationPageRecoversAPlayersLatenessFromRealTouch
 }
 
 }  // namespace
+
+// The colour-blind toggle: off for a new player, its press stored in the profile, and a change
+// made elsewhere shown on it.
+TEST_F(SettingPanelTest, TheColourBlindToggleFollowsAndSetsTheProfile) {
+    SettingPanel* set = OpenSettings(false);
+    ASSERT_NE(set, nullptr);
+    ASSERT_TRUE(set->colorBlindToggle);
+    EXPECT_FALSE(set->colorBlindToggle->isOn());
+    set->colorBlindToggle->button->onClick.Invoke();
+    EXPECT_TRUE(set->colorBlindToggle->isOn());
+    EXPECT_TRUE(PlayerLocalData::ColorBlindMode());
+    EXPECT_EQ(Engine::PlayerPrefs::GetInt(PrefKeys::ColorBlindMode), 1);
+    PlayerLocalData::SetColorBlindMode(false);
+    EXPECT_FALSE(set->colorBlindToggle->isOn());
+}

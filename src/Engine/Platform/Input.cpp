@@ -11,7 +11,8 @@ struct InputState {
     Vector2 mouse;
     std::map<int, Touch> touches;
     std::vector<InputEvent> events;
-    int firstFinger = -1;  // with multi-touch off: the pointer that counts, -1 when none is down
+    std::vector<std::string> dropped;  // this frame's dropped files
+    int firstFinger = -1;              // with multi-touch off: the pointer that counts, -1 when none is down
 };
 InputState& S() {
     static InputState s;
@@ -109,6 +110,7 @@ void Input::BeginFrame(const std::vector<InputEvent>& frame) {
     for (const InputEvent& e : frame)
         if (Counts(s, e, multiTouchEnabled)) events.push_back(e);
     s.events = std::move(events);
+    s.dropped.clear();
     for (const InputEvent& e : s.events) {
         switch (e.type) {
             case InputEvent::Type::KeyDown:
@@ -152,10 +154,17 @@ void Input::BeginFrame(const std::vector<InputEvent>& frame) {
                 }
                 break;
             }
+            case InputEvent::Type::FileDrop:
+                if (!e.path.empty()) s.dropped.push_back(e.path);
+                break;
             default:
                 break;
         }
     }
+}
+
+const std::vector<std::string>& Input::droppedFiles() {
+    return S().dropped;
 }
 
 }  // namespace Engine

@@ -32,6 +32,8 @@ public:
     static Touch GetTouch(int i);
     // This frame's pointer and key events in arrival order, for the interface's event system.
     static const std::vector<InputEvent>& frameEvents();
+    // The files dropped on the window this frame, in the order they came.
+    static const std::vector<std::string>& droppedFiles();
 
     // Called by the App once per frame.
     static void BeginFrame(const std::vector<InputEvent>& events);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "Engine/Math/Vector2.h"
 
@@ -67,7 +68,8 @@ struct InputEvent {
         Focus,
         Pause,
         Resize,
-        Quit
+        Quit,
+        FileDrop  // a file dropped on the window (path)
     };
     Type type = Type::KeyDown;
     KeyCode key = KeyCode::None;
@@ -79,6 +81,7 @@ struct InputEvent {
     // does not say. A frame reads its events a little later than they happened: this tells how
     // much later, for what needs a tap's own moment (timing a tap against the music).
     double time = -1.0;
+    std::string path;  // FileDrop: the file's path, as the desktop gave it
 };
 
 }  // namespace Engine

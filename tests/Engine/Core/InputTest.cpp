@@ -77,3 +77,15 @@ TEST_F(InputTest, AFingerDownBeforeMultiTouchWentOffIsFollowedToItsEnd) {
     EXPECT_TRUE(Input::GetMouseButtonDown(0));
     EXPECT_EQ(Input::mousePosition().x, 5.0f);
 }
+
+// Files dropped on the window are there for the frame they arrive in, in order; empty paths are not.
+TEST_F(InputTest, DroppedFilesLastOneFrame) {
+    EXPECT_TRUE(Input::droppedFiles().empty());
+    platform().InjectFileDrop("/music/one.mp3");
+    platform().InjectFileDrop("");
+    platform().InjectFileDrop("/music/two words.mp3");
+    Step();
+    EXPECT_EQ(Input::droppedFiles(), (std::vector<std::string>{"/music/one.mp3", "/music/two words.mp3"}));
+    Step();
+    EXPECT_TRUE(Input::droppedFiles().empty());
+}

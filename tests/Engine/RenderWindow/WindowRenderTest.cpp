@@ -2,6 +2,8 @@
 // against what the scene and the camera say should be there.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #define SDL_MAIN_HANDLED
 #include <SDL2/SDL.h>
 
@@ -293,6 +295,13 @@ TEST_F(WindowRenderTest, PlatformEventsBecomeEngineInput) {
     t.tfinger.x = 0.5f;
     t.tfinger.y = 0.25f;
     SDL_PushEvent(&t);
+    SDL_Event drop{};
+    drop.type = SDL_DROPFILE;
+    drop.drop.windowID = windowId;
+    const char* dropped = "/tmp/a song.mp3";
+    drop.drop.file = static_cast<char*>(SDL_malloc(std::strlen(dropped) + 1));
+    std::memcpy(drop.drop.file, dropped, std::strlen(dropped) + 1);
+    SDL_PushEvent(&drop);
     SDL_Event focus{};
     focus.type = SDL_WINDOWEVENT;
     focus.window.windowID = windowId;
@@ -313,6 +322,7 @@ TEST_F(WindowRenderTest, PlatformEventsBecomeEngineInput) {
     EXPECT_NEAR(finger.position.y, h * 0.75f, 1e-3f);
     EXPECT_EQ(probe->seen, std::vector<bool>{false});
     EXPECT_FALSE(Application::isFocused);
+    EXPECT_EQ(Input::droppedFiles(), std::vector<std::string>{"/tmp/a song.mp3"});
 
     key(SDLK_ESCAPE, false);
     SDL_Event quit{};

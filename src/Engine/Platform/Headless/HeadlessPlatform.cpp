@@ -62,6 +62,13 @@ void HeadlessPlatform::InjectFocus(bool focused) {
     queued_.push_back(e);
 }
 
+void HeadlessPlatform::InjectFileDrop(const std::string& path) {
+    InputEvent e;
+    e.type = InputEvent::Type::FileDrop;
+    e.path = path;
+    queued_.push_back(e);
+}
+
 void HeadlessPlatform::InjectQuit() {
     InputEvent e;
     e.type = InputEvent::Type::Quit;

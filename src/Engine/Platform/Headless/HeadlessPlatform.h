@@ -38,6 +38,8 @@ public:
     void InjectPointer(InputEvent::Type t, Vector2 pos, int id = 0);
     void InjectFocus(bool focused);
     void InjectQuit();
+    // A file dropped on the window, as a desktop's drag and drop delivers it.
+    void InjectFileDrop(const std::string& path);
 
 private:
     double fixedDelta_;

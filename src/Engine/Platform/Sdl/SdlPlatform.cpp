@@ -98,6 +98,8 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const Options& o, std::string* 
         return fail(std::string("cannot create the window: ") +
                     SDL_GetError());  // the destructor undoes the init
     }
+    // Files dragged onto the window arrive as events (the player's own songs).
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     bool gles = o.preferGles;
     if (!MakeContext(p->window_, gles, &p->context_)) {
         gles = !gles;
@@ -291,6 +293,15 @@ void SdlPlatform::PollEvents(std::vector<InputEvent>& out) {
                 e.pointerId = 0;
                 e.position = FromWindowPoint(ev.motion.x, ev.motion.y);
                 push(e);
+                break;
+            case SDL_DROPFILE:
+                // SDL hands over the string: it is ours to free.
+                if (ev.drop.file) {
+                    e.type = InputEvent::Type::FileDrop;
+                    e.path = ev.drop.file;
+                    SDL_free(ev.drop.file);
+                    push(e);
+                }
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
