@@ -11,6 +11,7 @@
 #include "Engine/Platform/Headless/HeadlessPlatform.h"
 #include "Engine/Platform/Input.h"
 #include "Engine/Resources/Resources.h"
+#include "Panel/UIManager.h"
 #include "Profile/PlayerLocalData.h"
 #include "Profile/RunHistory.h"
 #include "Records/EventManager.h"
@@ -39,6 +40,9 @@ void LevelStarter::Start() {
     rng_.seed(launch.seed);
     // One seed makes a whole run repeatable: dressing, colour segments and lanes included.
     RunRandom::Seed(launch.seed);
+    // Desktop play answers Escape: the panel manager that owns the key is there before the run
+    // starts, so the run can leave it its pause.
+    if (launch.desktopKeys) UIManager::Instance();
     if (launch.replayRun > 0) {
         StartReplay(launch.replayRun);
         return;
