@@ -1,8 +1,6 @@
 #include "App/AppServices.h"
 
-#include "BrindleTools/MainThreadDispatcher.h"
 #include "BrindleTools/OurGameAnalysis.h"
-#include "BrindleTools/Vibration.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
@@ -11,13 +9,15 @@
 #include "Records/EventManager.h"
 #include "Records/GameConfig.h"
 #include "Records/MainSceneEvent.h"
+#include "Screens/LoadScene.h"
 
 namespace {
 constexpr const char* kLog = "AppServices";
 }
 
-AppServices* AppServices::Launch() {
+AppServices* AppServices::Launch(bool withLoader) {
     if (current_) return current_.get();
+    setUpHere_ = !withLoader;
     Engine::SceneObject* go = Engine::SceneObject::Create("AppServices");
     Engine::DontDestroyOnLoad(go);
     current_ = Engine::Ref<AppServices>(go->AddComponent<AppServices>());
@@ -25,17 +25,11 @@ AppServices* AppServices::Launch() {
 }
 
 void AppServices::Awake() {
-    BrindleTools::MainThreadDispatcher::Initialize();
-    BrindleTools::Vibration::Init();
-    Engine::Log::Info(kLog, "dispatcher and vibration started");
-    if (PlayerLocalData::IsAcceptProctol()) {
-        StartAnalytics();
-    } else {
-        Engine::Log::Info(kLog, "analytics wait for the privacy terms");
-        // The privacy dialog posts the acceptance; the sink starts in that same run.
-        MainSceneBus::AddListener(MainSceneEvent::Protocol, Engine::Ref<Engine::Component>(this),
-                                  [](Engine::Component*) { StartAnalytics(); });
-    }
+    if (setUpHere_) LoadScene::InitializeApp();
+    if (!PlayerLocalData::IsAcceptProctol()) Engine::Log::Info(kLog, "analytics wait for the privacy terms");
+    // The privacy dialog posts the acceptance; the sink starts in that same run.
+    MainSceneBus::AddListener(MainSceneEvent::Protocol, Engine::Ref<Engine::Component>(this),
+                              [](Engine::Component*) { StartAnalytics(); });
 }
 
 void AppServices::OnDestroy() {

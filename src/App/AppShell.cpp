@@ -1,5 +1,7 @@
 #include "App/AppShell.h"
 
+#include <functional>
+
 #include "Ads/AdController.h"
 #include "Ads/AdSettings.h"
 #include "Ads/AdmobManager.h"
@@ -22,6 +24,23 @@
 #include "Screens/RatePanel.h"
 #include "Screens/SettingPanel.h"
 #include "Screens/SkinUiGame.h"
+
+namespace {
+// A window's first frame with anything on it is its second (the first warms the GL programs up
+// while the window is still hidden): the player is made two frames after that. Counted in frames,
+// since a slow first frame can take longer than any short wait in seconds.
+constexpr int kPlayerDelayFrames = 4;
+
+// Runs `action` on the main thread in the `frames`-th frame from now.
+void AfterFrames(int frames, std::function<void()> action) {
+    if (frames <= 0) {
+        action();
+        return;
+    }
+    BrindleTools::MainThreadDispatcher::QueueOnMainThread(
+        [frames, action = std::move(action)]() mutable { AfterFrames(frames - 1, std::move(action)); });
+}
+}  // namespace
 
 void AppShell::RegisterSettings() {
     for (const auto& s : AdSettings::All()) {
@@ -51,7 +70,7 @@ void AppShell::RegisterTemplates() {
     SkinUiGame::RegisterWithRun();
 }
 
-void AppShell::Start() {
+void AppShell::Start(bool playerLater) {
     RegisterTemplates();
     // The ad networks hand their events to the main thread.
     BrindleTools::MainThreadDispatcher::Initialize();
@@ -67,6 +86,12 @@ void AppShell::Start() {
         Engine::SceneObject::Create("SDKManager")->AddComponent<Shell>();
     }
     // The in-house ad's manager comes with its player; one made earlier without it gives way.
-    OurAdsManager* ours = OurAdsManager::Instance();
-    if (!ours || !ours->adsPanel) AdsPanel::CreateManager();
+    auto makePlayer = [] {
+        OurAdsManager* ours = OurAdsManager::Instance();
+        if (!ours || !ours->adsPanel) AdsPanel::CreateManager();
+    };
+    if (playerLater)
+        AfterFrames(kPlayerDelayFrames, makePlayer);
+    else
+        makePlayer();
 }

@@ -12,6 +12,8 @@ public:
     // banner and row, and the rate, more-games and privacy dialogs.
     static void RegisterTemplates();
     // Once per App: the shell with its services and the in-house ad manager. Later calls do
-    // nothing while they live.
-    static void Start();
+    // nothing while they live. `playerLater`: the in-house ad's manager and player are made a few
+    // frames after the first (building the player paints its artwork, about a tenth of a second
+    // that would otherwise hold the first frame back); no ad can be asked for that early.
+    static void Start(bool playerLater = false);
 };

@@ -76,11 +76,14 @@ void Bootstrap::RegisterDecoders() {
 
 Bootstrap::BackgroundWork Bootstrap::Run() {
     // OpenSSL's start-up (about a millisecond) happens on a worker, not in the first chart load.
-    BackgroundWork cipherReady(std::async(std::launch::async, [] { BrindleTools::AESUtils::Prepare(); }));
+    std::vector<std::shared_future<void>> work;
+    work.push_back(std::async(std::launch::async, [] { BrindleTools::AESUtils::Prepare(); }).share());
     RegisterSettings();
     LoadConfiguration();
     RegisterDecoders();
-    // The profile is read before anything asks for volumes, skins or bests.
-    PlayerLocalData::InitData();
-    return cipherReady;
+    // The profile loads on a worker while the window is made (a new player's first launch makes
+    // the preference store and writes the starting profile); the start-up set-up takes it
+    // (LoadScene::InitializeApp) before anything asks for volumes, skins or bests.
+    work.push_back(PlayerLocalData::BeginInitData());
+    return BackgroundWork(std::move(work));
 }

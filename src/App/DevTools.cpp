@@ -2,6 +2,7 @@
 
 #include "Ads/AdScriptCommands.h"
 #include "Ads/AdmobManager.h"
+#include "App/TitleScene.h"
 #include "Engine/Script/ScriptBuiltins.h"
 #include "Engine/Script/ScriptCommands.h"
 #include "Panel/PanelScriptCommands.h"
@@ -13,6 +14,7 @@
 #include "Screens/DailyPanel.h"
 #include "Screens/DownLoadPanel.h"
 #include "Screens/HistoryScreen.h"
+#include "Screens/LoadScene.h"
 #include "Screens/MainView.h"
 #include "Screens/MoreGamePanel.h"
 #include "Screens/ProtocolPanel.h"
@@ -47,4 +49,6 @@ void DevTools::Register() {
     MainView::RegisterPreview();
     SettingPanel::RegisterPreview();
     SkinUiGame::RegisterPreview();
+    LoadScene::RegisterPreview();
+    TitleScene::RegisterPreview();
 }

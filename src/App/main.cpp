@@ -10,7 +10,8 @@
 #include "App/DevTools.h"
 #include "App/GameScene.h"
 #include "App/LevelStarter.h"
-#include "Catalogue/DataManager.h"
+#include "App/LoadingScene.h"
+#include "App/TitleScene.h"
 #include "Engine/Core/App.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
@@ -22,7 +23,6 @@
 #include "Engine/Script/ScriptRunner.h"
 #include "Panel/ScreenPreviews.h"
 #include "Profile/SaveManager.h"
-#include "Records/SongData.h"
 #include "Run/RunFittings.h"
 #include "Screens/CoinShop.h"
 #include "Screens/DailyPanel.h"
@@ -94,50 +94,54 @@ int main(int argc, char** argv) {
         }
     }
     Engine::App app(std::move(platform));
-    // Every path of the game has these: dispatcher, vibration, analytics, saving on pause.
-    AppServices::Launch();
+    // A plain start is the game as a player meets it: the loading screen, the title, then the
+    // menus (or the first song). --play, --autoplay, --show and the demos skip that way in.
+    const bool playLevel = cl.autoplay || !cl.play.empty() || cl.replay > 0;
+    const bool flow = cl.demo.empty() && cl.show.empty() && !playLevel;
+    // Every path of the game has these: dispatcher, vibration, analytics, the profile, saving on
+    // pause. With the loading screen, it sets them up itself.
+    AppServices::Launch(flow);
     // Every template and figure of the game, the run's components fitted.
     RunFittings::RegisterArt();
     // The screens' templates, built when first opened.
     DownLoadPanel::RegisterTemplate();
     TaskPanel::RegisterTemplate();
     SongListScreen::RegisterTemplate();
-    // The shell's services (ads among them) and the in-house ad player, for every kind of start.
-    AppShell::Start();
+    // The shell's services (ads among them) and the in-house ad player, for every kind of start;
+    // the way in makes the player once its first frames are up.
+    AppShell::Start(flow);
     // The panels of the coin economy: the daily reward, the coin shop, the trial and revive offers.
     DailyPanel::RegisterTemplate();
     CoinShop::RegisterTemplate();
     TrialPanel::RegisterTemplate();
     RevivePanel::RegisterTemplate();
     // The profile's snapshot is written at every start; with an account server configured the
-    // game also signs in and reconciles with it, in the background.
-    SaveManager::Instance()->SyncWithAccount();
+    // game also signs in and reconciles with it, in the background. The way in does it once the
+    // title is up, after the loader has brought the song lists up to date.
+    if (!flow) SaveManager::Instance()->SyncWithAccount();
     if (cl.demo == "panels") PanelsDemo::Launch();
     if (cl.demo == "style") StyleDemo::Launch();
-    // Until the menus exist, a plain start in a window plays the first song of the catalogue; a
-    // scripted player gets the same start, headless or not.
-    std::string play = cl.play;
-    const bool plainStart = cl.demo.empty() && cl.show.empty() && !cl.autoplay && cl.replay == 0;
-    if (play.empty() && plainStart && (!cl.headless || !cl.inputScript.empty())) {
-        const auto& songs = DataManager::Instance()->GetAllSongList("normal");
-        if (!songs.empty()) play = songs.front()->SongName;
+    GameScene::Launch launch;
+    launch.song = cl.autoplay ? cl.song : cl.play;
+    launch.autoplay = cl.autoplay;
+    launch.endlessLoops = cl.endlessLoops;
+    launch.reportPath = cl.reportPath;
+    launch.autoplayError = static_cast<float>(cl.autoplayError);
+    launch.seed = static_cast<uint32_t>(cl.seed);
+    launch.jitter = cl.jitter;
+    launch.replayRun = cl.replay;
+    // Desktop play's keys (Space or a click starts a run, Escape pauses it) for a song started by
+    // name; under the menus a click belongs to their buttons, and autoplay has no player.
+    launch.desktopKeys = !cl.play.empty();
+    // A preview of the title goes on into the game scene too.
+    GameScene::Register(launch);
+    if (playLevel) Engine::SceneManager::LoadScene(GameScene::kName);
+    if (flow) {
+        LoadingScene::Register();
+        TitleScene::Register();
+        Engine::SceneManager::LoadScene(LoadingScene::kName);
     }
-    const bool level = cl.autoplay || !play.empty() || cl.replay > 0;
-    if (level) {
-        GameScene::Launch launch;
-        launch.song = cl.autoplay ? cl.song : play;
-        launch.autoplay = cl.autoplay;
-        launch.endlessLoops = cl.endlessLoops;
-        launch.reportPath = cl.reportPath;
-        launch.autoplayError = static_cast<float>(cl.autoplayError);
-        launch.seed = static_cast<uint32_t>(cl.seed);
-        launch.jitter = cl.jitter;
-        launch.replayRun = cl.replay;
-        launch.desktopKeys = !play.empty();
-        GameScene::Register(launch);
-        Engine::SceneManager::LoadScene(GameScene::kName);
-    }
-    if (!level && (cl.show == "MAIN" || cl.show == "THEME_MAIN")) {
+    if (!playLevel && (cl.show == "MAIN" || cl.show == "THEME_MAIN")) {
         // The menu starts runs: the game scene waits under it for the level its play button hands over.
         GameScene::Register(GameScene::Launch{});
         Engine::SceneManager::LoadScene(GameScene::kName);
@@ -175,7 +179,7 @@ int main(int argc, char** argv) {
         exitCode = 1;
     }
     Engine::Log::Info("App", "ran ", ran, " frames", cl.headless ? " headless" : "");
-    if (level && LevelStarter::exitCode() != 0) exitCode = LevelStarter::exitCode();
+    if (playLevel && LevelStarter::exitCode() != 0) exitCode = LevelStarter::exitCode();
     if (runner) {
         if (!runner->finished()) {
             std::fprintf(stderr, "script line %d: the game stopped before the script ended\n",

@@ -1,6 +1,7 @@
 #include "Profile/PlayerLocalData.h"
 
 #include <algorithm>
+#include <future>
 
 #include "Catalogue/DataManager.h"
 #include "Engine/Core/Log.h"
@@ -13,7 +14,31 @@
 using Engine::DateTime;
 using Engine::PlayerPrefs;
 
+namespace {
+// A load started by BeginInitData, taken by the next InitData.
+std::shared_future<void>& PendingLoad() {
+    static std::shared_future<void> pending;
+    return pending;
+}
+}  // namespace
+
+std::shared_future<void> PlayerLocalData::BeginInitData() {
+    if (!PendingLoad().valid()) PendingLoad() = std::async(std::launch::async, [] { LoadData(); }).share();
+    return PendingLoad();
+}
+
 void PlayerLocalData::InitData() {
+    if (PendingLoad().valid()) {
+        std::shared_future<void> load = std::move(PendingLoad());
+        PendingLoad() = {};
+        // get() hands on what the worker threw, as a load on this thread would have.
+        load.get();
+        return;
+    }
+    LoadData();
+}
+
+void PlayerLocalData::LoadData() {
     // Never written at the first launch: a profile without the key plays without the marks.
     colorBlindMode_.Set(PlayerPrefs::GetInt(PrefKeys::ColorBlindMode, 0) != 0);
     if (IsFirstEnterGame()) {

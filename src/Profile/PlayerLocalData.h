@@ -1,4 +1,5 @@
 #pragma once
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +14,15 @@ class SongData;
 // written through on every change; the rest are read from the store on every call.
 class PlayerLocalData {
 public:
+    // Loads the cached values from the preference store (a new player's first launch writes the
+    // starting profile first). When BeginInitData started a load, waits for that one instead.
     static void InitData();
+    // Starts InitData's load on a worker thread. A first launch creates the store and writes the
+    // starting profile, tens of milliseconds that then pass while the window is being made. Call
+    // it before anything else touches the profile, and InitData before reading it: until then
+    // the cached values belong to the worker. Whoever starts it waits for the returned load before
+    // the process ends (the store's state is torn down by the exit handlers).
+    static std::shared_future<void> BeginInitData();
 
     // Cached properties.
     static int Coin() { return coin_.Get(); }
@@ -91,6 +100,8 @@ public:
     static void SetQuality(QualityLevel level);
 
 private:
+    static void LoadData();
+
     static inline ObservableValue<int> coin_{0};
     static inline ObservableValue<int> playerStar_{0};
     static inline ObservableValue<float> bgmVolume_{0.0f};

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Engine/Storage/PlayerPrefs.h"
+#include "Support/ServeProcess.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -84,27 +85,29 @@ bool Has(const std::string& text, const std::string& part) {
 }
 
 TEST_F(ScriptedRunTest, AScriptPlaysTheGameThroughItsOwnInputAndEndsWithZero) {
-    Outcome o = Game({"--input-script", Script("# the first song, as a plain start opens it\n"
-                                               "until object GameManager\n"
-                                               "until text \"Drag to start\"\n"
-                                               "expect nopanel GAMEOVER\n"
-                                               "autoplay on\n"
-                                               "until notext \"Drag to start\" 5\n"
-                                               "wait 2\n"
-                                               "expect notext \"Drag to start\"\n"
-                                               "# Escape with no panel to close pauses the run\n"
-                                               "key Escape\n"
-                                               "until text \"Drag to start\" 1\n")});
+    Outcome o = Game({"--play", "Say Were Sorry", "--input-script",
+                      Script("# a song started at once\n"
+                             "until object GameManager\n"
+                             "until text \"Drag to start\"\n"
+                             "expect nopanel GAMEOVER\n"
+                             "autoplay on\n"
+                             "until notext \"Drag to start\" 5\n"
+                             "wait 2\n"
+                             "expect notext \"Drag to start\"\n"
+                             "# Escape with no panel to close pauses the run\n"
+                             "key Escape\n"
+                             "until text \"Drag to start\" 1\n")});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
 }
 
 TEST_F(ScriptedRunTest, AFailedExpectExitsWithThreeAndItsLine) {
-    Outcome o = Game({"--input-script", Script("until object GameManager\n"
-                                               "\n"
-                                               "# no results screen during a run\n"
-                                               "expect panel GAMEOVER\n"
-                                               "quit\n")});
+    Outcome o = Game({"--play", "Say Were Sorry", "--input-script",
+                      Script("until object GameManager\n"
+                             "\n"
+                             "# no results screen during a run\n"
+                             "expect panel GAMEOVER\n"
+                             "quit\n")});
     EXPECT_EQ(o.status, 3);
     EXPECT_EQ(o.err, "script line 4: expect panel GAMEOVER: does not hold; open panels: none\n");
     EXPECT_TRUE(Has(o.log, "script line 4: expect panel GAMEOVER")) << "the log keeps a copy";
@@ -206,6 +209,22 @@ TEST_F(ScriptedRunTest, ShowOpensTheToastForAScriptToLookAt) {
     EXPECT_TRUE(Has(o.err, "unknown screen: Settings")) << o.err;
 }
 
+TEST_F(ScriptedRunTest, ShowOpensTheLoadingScreenWhichStaysAndTheTitleWhichGoesOnIntoTheGame) {
+    Outcome o = Game({"--show", "LOADING", "--input-script",
+                      Script("until object LoadScene 2\n"
+                             "# no scene after it: the 2.5 s and the 5 s pass and it stays\n"
+                             "wait 8\n"
+                             "expect object LoadScene\n"
+                             "expect text \"Loading\"\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    o = Game({"--show", "TITLE", "--input-script",
+              Script("until object LoginPanel 2\n"
+                     "until text \"Accept\" 3\n"
+                     "tap \"Accept\"\n"
+                     "until object GameManager 10\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+}
+
 TEST_F(ScriptedRunTest, AnEarlyExitAfterTheStartUpEndsCleanly) {
     // The start-up leaves OpenSSL's set-up running on a worker; exits right after it (a refused
     // screen, --screenshot headless) must still end with their status, every time.
@@ -252,6 +271,54 @@ TEST_F(ScriptedRunTest, TheClockStartsWhereTheCommandLineSets) {
     o = Game({"--now", "2024-12-32 10:00"});
     EXPECT_EQ(o.status, 2);
     EXPECT_TRUE(Has(o.err, "bad --now value")) << o.err;
+}
+
+// A plain start against the content tool's server over the content the build makes: the loading
+// screen, the title, the privacy terms accepted by the script's own tap, the first song fetched
+// and played by the autopilot; then a second launch that needs no input to get into the game.
+TEST_F(ScriptedRunTest, APlainStartGoesFromTheLoaderThroughTheTermsIntoTheFirstSong) {
+    rhtest::TempDir scratch;
+    rhtest::ServeProcess server(RH_CONTENT_SERVER_DIR, {}, scratch.path());
+    ASSERT_TRUE(server.up());
+    std::ofstream(dir.file("config.json")) << R"({"contentServer":")" << server.base() << R"("})";
+
+    Outcome o = Game({"--input-script", Script("until object LoadScene 5\n"
+                                               "until object LoginPanel 10\n"
+                                               "until object ProtocolPanel 5\n"
+                                               "# nothing goes on behind the terms\n"
+                                               "wait 8\n"
+                                               "expect object LoginPanel\n"
+                                               "expect nopanel DOWNLOAD\n"
+                                               "tap \"Accept\"\n"
+                                               "until panel DOWNLOAD 10\n"
+                                               "# the run waits under the download screen\n"
+                                               "until nopanel DOWNLOAD 30\n"
+                                               "expect text \"Drag to start\"\n"
+                                               "autoplay on\n"
+                                               "until notext \"Drag to start\" 5\n"
+                                               "wait 5\n"
+                                               "expect notext \"Drag to start\"\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_FALSE(server.Requests("/Rhythmora/conf/version_v2.json").empty());
+    EXPECT_FALSE(server.Requests("/Rhythmora/conf/SongList_v2.json").empty()) << "no list on a new device";
+    EXPECT_EQ(rhtest::ReadFile(dir.file("GameData/version_v2.json")),
+              rhtest::ReadFile(std::string(RH_CONTENT_SERVER_DIR) + "/Rhythmora/conf/version_v2.json"));
+    EXPECT_TRUE(Has(o.log, "analytics started")) << "once the terms were accepted";
+    EXPECT_TRUE(Has(o.log, "entering GameScene"));
+    EXPECT_TRUE(Has(rhtest::ReadFile(dir.file("analytics.jsonl")), "startScene"));
+
+    // The terms are remembered: no dialog, no input, straight into the game; after the first
+    // play (the results screen clears the flag) a launch opens the main menu.
+    Engine::PlayerPrefs::Open(dir.file("prefs.db"));
+    Engine::PlayerPrefs::SetInt("PlayerIsFirstPlay", 0);
+    Engine::PlayerPrefs::Close();
+    o = Game({"--input-script", Script("until object LoginPanel 10\n"
+                                       "expect noobject ProtocolPanel\n"
+                                       "until panel MAIN 15\n"
+                                       "expect noobject LoginPanel\n"
+                                       "expect nopanel DOWNLOAD\n"
+                                       "expect object GameManager\n")});
+    EXPECT_EQ(o.status, 0) << o.err;
 }
 
 TEST_F(ScriptedRunTest, AnAutoplayedRunWithMissesDiesRevivesByVideoAndByCoinsThroughTheOfferAndFinishes) {

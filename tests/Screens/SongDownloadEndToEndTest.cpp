@@ -21,53 +21,9 @@
 #include "Run/RunFittings.h"
 #include "Run/RunRandom.h"
 #include "ScreenFixture.h"
+#include "Support/ServeProcess.h"
 
 namespace {
-
-// `rhythmora-content serve` as a process of its own, on a free port.
-class ServeProcess {
-public:
-    ServeProcess(const std::string& folder, const std::vector<std::string>& faults,
-                 const std::string& scratch)
-        : portFile_(scratch + "/port"), logFile_(scratch + "/access.log") {
-        const std::string tool = std::string(RH_BIN_DIR) + "/rhythmora-content";
-        std::vector<std::string> args = {tool,          "serve",   folder,         "--port",        "0",
-                                         "--port-file", portFile_, "--access-log", "--max-seconds", "180"};
-        args.insert(args.end(), faults.begin(), faults.end());
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            if (!std::freopen(logFile_.c_str(), "w", stdout)) ::_exit(126);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(tool.c_str(), argv.data());
-            ::_exit(127);
-        }
-        up_ = pid_ > 0 && rhtest::WaitFor([&] { return rhtest::Exists(portFile_); }, 20);
-        if (up_) base_ = "http://127.0.0.1:" + std::to_string(std::stoi(rhtest::ReadFile(portFile_)));
-    }
-    ~ServeProcess() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    bool up() const { return up_; }
-    const std::string& base() const { return base_; }
-    // Access log lines naming `target`.
-    std::vector<std::string> Requests(const std::string& target) const {
-        std::vector<std::string> out;
-        std::istringstream in(rhtest::ReadFile(logFile_));
-        for (std::string line; std::getline(in, line);)
-            if (line.find(target) != std::string::npos) out.push_back(line);
-        return out;
-    }
-
-private:
-    std::string portFile_, logFile_, base_;
-    pid_t pid_ = -1;
-    bool up_ = false;
-};
 
 class SongDownloadEndToEndTest : public screentest::ScreenTest {};
 
@@ -94,7 +50,8 @@ TEST_F(SongDownloadEndToEndTest, ASongNotOnTheDeviceIsFetchedThroughDropsAndPlay
     // connections (the third answer is shorter than the cut); the chart is smaller than that and
     // comes whole.
     const int64_t cutAt = static_cast<int64_t>(size * 2 / 5);
-    ServeProcess server(content, {"--drop-prob", "1", "--drop-after", std::to_string(cutAt)}, dataDir());
+    rhtest::ServeProcess server(content, {"--drop-prob", "1", "--drop-after", std::to_string(cutAt)},
+                                dataDir());
     ASSERT_TRUE(server.up());
     GameConfig::contentServer = server.base();
     const std::string oldBase = "http://127.0.0.1:8750";
