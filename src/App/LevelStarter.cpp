@@ -43,13 +43,9 @@ void LevelStarter::Start() {
     rng_.seed(launch.seed);
     // One seed makes a whole run repeatable: dressing, colour segments and lanes included.
     RunRandom::Seed(launch.seed);
-    // Escape belongs to the panel manager; with no panel to close it pauses the run.
-    if (launch.desktopKeys)
-        if (UIManager* ui = UIManager::Instance())
-            ui->SetBackKeyFallback(Engine::Ref<Engine::Component>(this), [] {
-                GameManager* gm = GameManager::Instance();
-                if (gm && gm->IsPlay) gm->FirstPlayPause();
-            });
+    // Desktop play answers Escape: the panel manager that owns the key is there before the run
+    // starts, so the run can leave it its pause.
+    if (launch.desktopKeys) UIManager::Instance();
     if (launch.replayRun > 0) {
         StartReplay(launch.replayRun);
         return;

@@ -12,7 +12,7 @@ class RunReplay;
 // the process with the report when an autoplayed run is over: the run ends on the results screen,
 // as a player's does, and the report is written once that screen has stored the run's records.
 // A screenshot still due keeps the results on screen until it is taken. Also gives desktop play
-// its keys: Space or a click starts, and Escape, when no panel takes it, pauses.
+// its start keys: Space or a click starts (Escape's pause is the run's own, like every run's).
 class LevelStarter : public Engine::Component {
 public:
     void Start() override;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
     Engine::Ref<Engine::CanvasGroup> canvasGroup;          // overall opacity and input
     std::vector<Engine::Ref<Engine::SceneObject>> objs3D;  // decorations drawn outside the interface
     int32_t PanelID = 0;
+    // A full screen the back key does not close by itself (not stacked) but that has a way back of
+    // its own, a header's back button: the back key does the same while it is open.
+    std::function<void()> backAction;
 
     static constexpr float kPopInFadeSeconds = 0.3f;
     static constexpr float kPopInScaleSeconds = 0.35f;

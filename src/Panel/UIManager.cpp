@@ -216,6 +216,12 @@ void UIManager::SetBackKeyFallback(Engine::Ref<Engine::Component> owner, std::fu
     backFallback_ = std::move(action);
 }
 
+void UIManager::ClearBackKeyFallback(const Engine::Component* owner) {
+    if (!owner || backFallbackOwner_.get() != owner) return;
+    backFallbackOwner_ = {};
+    backFallback_ = nullptr;
+}
+
 void UIManager::OnBackKey() {
     if (!panelStack.empty()) {
         Engine::Ref<UIBase> top = panelStack.back();
@@ -229,6 +235,13 @@ void UIManager::OnBackKey() {
             if (UIBase* next = panelStack.back().get()) next->OnResume();
         return;
     }
+    for (const auto& [type, panel] : panelDict)
+        if (panel && panel->backAction && panel->gameObject()->activeSelf()) {
+            // A copy: the action closes the screen and opens another.
+            std::function<void()> action = panel->backAction;
+            action();
+            return;
+        }
     if (IsActive(UIType::MAIN)) {
         if (IsActive(UIType::DOWNLOAD)) return;
         UIBase* rate = ShowPanel(UIType::RATE, true);

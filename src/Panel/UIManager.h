@@ -93,6 +93,12 @@ public:
     // What the back key does when no panel takes it (no stacked panel to close, no main menu to
     // offer the exit dialog on): the run pauses. One action at a time; it lapses with its owner.
     void SetBackKeyFallback(Engine::Ref<Engine::Component> owner, std::function<void()> action);
+    // Drops the fallback if `owner` set it (a run that ends); another owner's stays.
+    void ClearBackKeyFallback(const Engine::Component* owner);
+    // Who set the fallback in force, null when there is none.
+    Engine::Component* BackKeyFallbackOwner() const {
+        return backFallback_ ? backFallbackOwner_.get() : nullptr;
+    }
 
     static bool IsStacked(UIType type);
     // Open stacked panels, bottom first (read-only view for diagnostics and tests).

@@ -267,6 +267,7 @@ void GameManager::RegisterEvents() {
     GameSceneFlagBus::AddListener(GameSceneEvent::GameStart, self,
                                   [this](Engine::Component*, const bool&) { GameStart(); });
     GameSceneBus::AddListener(GameSceneEvent::OverGame, self, [this](Engine::Component*) {
+        ReleaseBackKey();
         sceneDressing.DestroyScene();
         RunNoticeBus::PostNotification(RunEvent::DressingDestroyed, this);
         CloseFeverParticle();
@@ -499,6 +500,15 @@ void GameManager::SetUpRun(SongData* song, std::shared_ptr<Engine::AudioClip> cl
     SetRolledZ(0, 0.0);
     clock.Restart();
     hud.ShowStartTips(true);
+    // However the run was started (the menu's download screen, a restart, a level handed over on
+    // the command line), Escape with no panel to close pauses it. The panel manager keeps the key.
+    if (UIManager* ui = UIManager::Current())
+        ui->SetBackKeyFallback(Engine::Ref<Engine::Component>(this), [this] {
+            if (hud.skinView && hud.skinView->activeSelf() && skinViewBack)
+                skinViewBack();
+            else if (IsPlay)
+                FirstPlayPause();
+        });
 
     LoadSceneDressing(sceneIndex);
     isCanRoll = false;
@@ -646,6 +656,7 @@ void GameManager::IntoEndless() {
 }
 
 void GameManager::GameFinish() {
+    ReleaseBackKey();
     IsPlay = false;
     IsCanTouch = false;
     loopGapPending_ = false;
@@ -759,6 +770,7 @@ void GameManager::OnResurrect(bool accepted) {
 }
 
 void GameManager::GameFail() {
+    ReleaseBackKey();
     loopGapPending_ = false;
     RunNoticeBus::PostNotification(RunEvent::RunFailed, this);
     ClearNote();
@@ -784,6 +796,10 @@ void GameManager::ClickPauseBtn() {
     IsCanTouch = false;
     if (UIManager* ui = UIManager::Instance()) ui->ShowPanel(UIManager::UIType::SETTING);
     RunNoticeBus::PostNotification(RunEvent::SettingShown, this);
+}
+
+void GameManager::ReleaseBackKey() {
+    if (UIManager* ui = UIManager::Current()) ui->ClearBackKeyFallback(this);
 }
 
 void GameManager::FirstPlayPause() {
@@ -812,12 +828,15 @@ void GameManager::RecycleAudio() {
 void GameManager::OpenSkinView() {
     if (hud.skinView) hud.skinView->SetActive(true);
     SwitchSkinUi(false);
+    // The view stands where the start hint is; the hint is back once the view closes.
+    hud.ShowStartTips(false);
     if (sphereObj) sphereObj->SetNormalTailVisiable(false);
 }
 
 void GameManager::CloseSkinView(int ballId) {
     if (hud.skinView) hud.skinView->SetActive(false);
     SwitchSkinUi(true);
+    hud.ShowStartTips(!IsPlay);
     ChangeBall(ballId);
     if (sphereObj) sphereObj->SetNormalTailVisiable(true);
 }

@@ -164,6 +164,9 @@ public:
     void RecycleAudio();
     void OpenSkinView();
     void CloseSkinView(int ballId);
+    // What the skin view's own close button does (set by whoever fills the view): the back key
+    // does it too while the view is open.
+    std::function<void()> skinViewBack;
     void SwitchSkinUi(bool isShow);
     void SwitchColor();
     void OnDeath();
@@ -215,6 +218,8 @@ public:
     static constexpr float retireBehindCamera = TrackBuilder::retireBehindCamera;
 
 private:
+    // The run's hold on the back key (pausing) ends with the run.
+    void ReleaseBackKey();
     Engine::Routine ShowDefaultColorsNextFrame(int schemeIndex);
     void DestroyBalls();
     std::vector<Engine::SpriteRenderer*> LineSprites() const;

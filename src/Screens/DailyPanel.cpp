@@ -144,17 +144,14 @@ Engine::SceneObject* DailyPanel::BuildTemplate(Engine::Transform* parent) {
     auto* panel = d.root->gameObject()->AddComponent<DailyPanel>();
     d.Wire(panel);
 
-    // The balance, at the top right of the screen's column: where the coins fly.
-    auto* column = UIKit::Node("column", d.root, {0.5f, 0.5f}, {}, {UIStyle::kColumnWidth, 0});
-    column->setAnchorMin({0.5f, 0});
-    column->setAnchorMax({0.5f, 1});
-    column->setSizeDelta({UIStyle::kColumnWidth, 0});
-    UICoinCounter* counter = UIBadges::CoinCounter(column, false);
+    // The balance, where the coins fly: centred under the card, moving with it. Not at the top of
+    // the screen, where the menu's header has a balance of its own.
+    UICoinCounter* counter = UIBadges::CoinCounter(d.card, false);
     auto* crt = static_cast<RectTransform*>(counter->transform());
-    crt->setAnchorMin({1, 1});
-    crt->setAnchorMax({1, 1});
-    crt->setPivot({1, 1});
-    crt->setAnchoredPosition({-UIStyle::kScreenPadding, -UIStyle::kScreenPadding});
+    crt->setAnchorMin({0.5f, 0});
+    crt->setAnchorMax({0.5f, 0});
+    crt->setPivot({0.5f, 1});
+    crt->setAnchoredPosition({0, -UIStyle::Space::m});
     panel->playerCoin = counter->amount;
     panel->coinObj = counter->icon.get();
 

@@ -1,10 +1,16 @@
 #include "Screens/SkinUiGame.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Art/UIIcons.h"
 #include "BrindleTools/OurGameAnalysis.h"
 #include "Engine/Core/SceneObject.h"
+#include "Engine/Render/Bounds.h"
+#include "Engine/Render/Camera.h"
+#include "Engine/Render/MeshRenderer.h"
+#include "Engine/Render/SkinnedMeshRenderer.h"
+#include "Engine/UI/Canvas.h"
 #include "Engine/UI/Image.h"
 #include "Engine/UI/RectMask2D.h"
 #include "Engine/UI/RectTransform.h"
@@ -20,6 +26,7 @@
 #include "Profile/PlayerLocalData.h"
 #include "Records/MainSceneEvent.h"
 #include "Records/TextFormat.h"
+#include "Run/Ball.h"
 #include "Run/GameManager.h"
 #include "Screens/BallThemeItem.h"
 #include "Screens/MenuLinks.h"
@@ -31,6 +38,7 @@
 
 using Engine::RectTransform;
 using Engine::Vector2;
+using Engine::Vector3;
 using Pal = UIStyle::Palette;
 
 namespace {
@@ -74,6 +82,51 @@ void SkinUiGame::OnEnable() {
 
 void SkinUiGame::OnDisable() {
     if (skinViewButton) skinViewButton->SetActive(true);
+}
+
+float SkinUiGame::FitScale(float width, float height, float canvasScale) {
+    if (width <= 0 || height <= 0 || canvasScale <= 0) return 1.0f;
+    const float column = std::min(width / UIManager::kReferenceWidth, height / UIManager::kReferenceHeight);
+    return std::min(1.0f, column / canvasScale);
+}
+
+float SkinUiGame::BallTopOnScreen() const {
+    if (!run || !run->mainCamera || !run->BallObj) return -1.0f;
+    // The figure as drawn: a ball, or the taller character; not its trails or sparks.
+    bool any = false;
+    Engine::Bounds all;
+    auto take = [&](Engine::Renderer* r) {
+        if (!r->enabled() || !r->gameObject()->activeInHierarchy()) return;
+        const Engine::Bounds b = r->bounds();
+        if (!any) all = b;
+        all.Encapsulate(b.min());
+        all.Encapsulate(b.max());
+        any = true;
+    };
+    for (auto* r : run->BallObj->gameObject()->GetComponentsInChildren<Engine::MeshRenderer>()) take(r);
+    for (auto* r : run->BallObj->gameObject()->GetComponentsInChildren<Engine::SkinnedMeshRenderer>())
+        take(r);
+    const Vector3 top = any ? Vector3{all.center.x, all.max().y, all.center.z}
+                            : run->BallObj->transform()->position() + Vector3{0, 0.5f, 0};
+    return run->mainCamera->WorldToScreenPoint(top).y;
+}
+
+void SkinUiGame::LateUpdate() {
+    Engine::Canvas* canvas = gameObject()->GetComponentInParent<Engine::Canvas>();
+    if (canvas) canvas = canvas->rootCanvas();
+    if (!canvas || canvas->scaleFactor() <= 0) return;
+    // The run's interface follows the window's width: in a wide window a view of its units would
+    // stand over most of the screen's height. It keeps the size it has in the reference column.
+    const Engine::Rect screen = canvas->pixelRect();
+    const float s = FitScale(screen.width, screen.height, canvas->scaleFactor());
+    auto* rt = static_cast<RectTransform*>(transform());
+    if (rt->localScale().x != s) rt->setLocalScale({s, s, 1});
+    // The ball it dresses waits low on the screen: the view stands just above it, so the preview
+    // is seen.
+    const float ballTop = BallTopOnScreen();
+    const float bottom = ballTop > 0 ? (ballTop - screen.y) / canvas->scaleFactor() + UIStyle::Space::s
+                                     : UIStyle::Space::s * s;
+    rt->setAnchoredPosition({rt->anchoredPosition().x, bottom});
 }
 
 void SkinUiGame::SetCheckSkin(BallThemeItem* item) {
@@ -186,9 +239,10 @@ SkinUiGame* SkinUiGame::Fill(GameManager& run, Engine::SceneObject* skinView) {
     auto* view = skinView->AddComponent<SkinUiGame>();
     view->run = Engine::Ref<GameManager>(&run);
     auto* root = static_cast<RectTransform*>(skinView->transform());
-    // Low on the screen, so the ball it dresses stays in sight above it.
+    // Placed and scaled from its bottom edge (LateUpdate).
+    root->setPivot({0.5f, 0});
     root->setSizeDelta({root->sizeDelta().x, kViewHeight});
-    root->setAnchoredPosition({root->anchoredPosition().x, UIStyle::Space::s + kViewHeight / 2});
+    root->setAnchoredPosition({root->anchoredPosition().x, UIStyle::Space::s});
     if (run.hud.skinViewBtn) view->skinViewButton = run.hud.skinViewBtn->gameObject();
 
     // The bottom row: the balance with the way to the shop, the button for the previewed skin,
@@ -208,6 +262,10 @@ SkinUiGame* SkinUiGame::Fill(GameManager& run, Engine::SceneObject* skinView) {
     closeRt->setAnchorMax({1, 0.5f});
     closeRt->setAnchoredPosition({-closeRt->sizeDelta().x / 2, 0});
     view->closeButton->onClick.AddListener([view] { view->ClickClose(); });
+    const Engine::Ref<SkinUiGame> viewRef(view);
+    run.skinViewBack = [viewRef] {
+        if (viewRef) viewRef->ClickClose();
+    };
 
     // The strip of skins, scrolling sideways.
     auto* area = UIKit::TopStrip("scrollRect", root, kItemHeight + 2 * UIStyle::Space::xs, UIStyle::Space::s,

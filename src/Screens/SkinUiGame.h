@@ -38,6 +38,12 @@ public:
     void Start() override;
     void OnEnable() override;
     void OnDisable() override;
+    // Keeps the view its size in the reference column whatever the window's shape, just above
+    // the ball.
+    void LateUpdate() override;
+    // The highest point of the run's ball (or character) on the screen, in pixels from the
+    // bottom; negative without a ball or a camera.
+    float BallTopOnScreen() const;
 
     void SetCheckSkin(BallThemeItem* item) override;
     void ChangeBall(int id) override;
@@ -50,6 +56,10 @@ public:
     void OpenCoinShop();
     void ClickClose();
     void RefreshCoin();
+
+    // The view's scale on a run interface drawn at `canvasScale` pixels a unit on a `width` x
+    // `height` screen: the scale the reference column has there, never more than the interface's.
+    static float FitScale(float width, float height, float canvasScale);
 
     // The video button's text: "06" and the videos needed ("065" for 5).
     static std::string VideoButtonText(int needed);

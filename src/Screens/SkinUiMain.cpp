@@ -223,13 +223,14 @@ void SkinUiMain::RegisterPanelTemplate() {
                 AudioManager::Instance()->PlaySound(MusicName::btn, true, false);
                 UIManager::Instance()->ShowPanel(UIManager::UIType::COINSHOP, true);
             });
-        if (header.back)
-            header.back->onClick.AddListener([] {
-                AudioManager::Instance()->PlaySound(MusicName::btn, true, false);
-                UIManager* ui = UIManager::Instance();
-                ui->HidePanel(UIManager::UIType::THEME_MAIN, false);
-                ui->ShowPanel(UIManager::UIType::MAIN, true);
-            });
+        // Back to the menu, by the header's button or the back key.
+        panel->backAction = [] {
+            AudioManager::Instance()->PlaySound(MusicName::btn, true, false);
+            UIManager* ui = UIManager::Instance();
+            ui->HidePanel(UIManager::UIType::THEME_MAIN, false);
+            ui->ShowPanel(UIManager::UIType::MAIN, true);
+        };
+        if (header.back) header.back->onClick.AddListener(panel->backAction);
         SkinUiMain* view = Build(s.column, UIStyle::kHeaderHeight, 430, UIStyle::Space::l);
         // The menu's figures follow a purchase made here.
         if (auto* menu = dynamic_cast<MainView*>(UIManager::Instance()->GetPanel(UIManager::UIType::MAIN)))

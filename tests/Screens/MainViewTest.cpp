@@ -1,19 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "Catalogue/LevelFiles.h"
 #include "Engine/Audio/AudioClip.h"
 #include "Engine/Audio/AudioSource.h"
+#include "Engine/Platform/Platform.h"
 #include "Engine/Render/PixelBuffer.h"
 #include "Engine/UI/RectTransform.h"
 #include "MenuFixture.h"
 #include "Panel/CollectCoinsEff.h"
 #include "Panel/MyButton.h"
+#include "Panel/UICoinCounter.h"
 #include "Profile/PlayerLocalData.h"
 #include "Records/MainSceneEvent.h"
 #include "Records/SongData.h"
+#include "Screens/DailyPanel.h"
 #include "Screens/SettingPanel.h"
 #include "Screens/SongListView.h"
 
@@ -252,6 +258,48 @@ TEST_F(MainViewTest, TheSkinTabSwapsTheViewsAndTheSongOfTheDayIsShown) {
     menu->DailySongBtnClick();
     Step(1);
     EXPECT_TRUE(Open(T::DOWNLOAD));
+}
+
+}  // namespace
+
+namespace {
+
+// Where an element lands on the screen, in pixels (the interface overlays the screen).
+Engine::Rect OnScreen(const Engine::Transform* t) {
+    Engine::Vector3 c[4];
+    static_cast<const Engine::RectTransform*>(t)->GetWorldCorners(c);
+    const float x0 = std::min(c[0].x, c[2].x), x1 = std::max(c[0].x, c[2].x);
+    const float y0 = std::min(c[0].y, c[2].y), y1 = std::max(c[0].y, c[2].y);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Overlap(const Engine::Rect& a, const Engine::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+TEST_F(MainViewTest, TheDailyRewardsBalanceStaysClearOfTheMenusHeader) {
+    DailyPanel::RegisterTemplate();
+    ASSERT_TRUE(PlayerLocalData::CanShowDaily());
+    ASSERT_TRUE(OpenMenu());
+    Settle();  // the reward's card has popped in
+    auto* daily = dynamic_cast<DailyPanel*>(ui->GetPanel(T::DAILY));
+    ASSERT_TRUE(daily && Open(T::DAILY)) << "offered at the menu's opening";
+    auto* balance =
+        daily->playerCoin ? daily->playerCoin->gameObject()->GetComponentInParent<UICoinCounter>() : nullptr;
+    ASSERT_TRUE(balance);
+    for (auto [w, h] : {std::pair{720, 1280}, {1600, 900}, {1080, 2340}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        platform().setScreenSize(w, h);
+        Step(2);
+        const Engine::Rect header = OnScreen(ui->GetPanel(T::MAIN)->transform()->FindDeep("header"));
+        const Engine::Rect card = OnScreen(daily->bgform.get());
+        const Engine::Rect coins = OnScreen(balance->transform());
+        EXPECT_FALSE(Overlap(coins, header)) << "over the menu's header";
+        EXPECT_FALSE(Overlap(coins, card)) << "over the reward's card";
+        EXPECT_GE(coins.y, 0);
+        EXPECT_GE(coins.x, 0);
+        EXPECT_LE(coins.x + coins.width, w);
+    }
 }
 
 }  // namespace

@@ -1,13 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
+#include <utility>
 
+#include "Engine/Platform/Input.h"
+#include "Engine/Platform/Platform.h"
+#include "Engine/Render/Camera.h"
 #include "Engine/UI/Image.h"
+#include "Engine/UI/RectTransform.h"
 #include "Engine/UI/Text.h"
 #include "MenuFixture.h"
 #include "Panel/MyButton.h"
+#include "Panel/UIManager.h"
+#include "Panel/UIStyle.h"
 #include "Profile/PlayerLocalData.h"
 #include "Records/GameConfig.h"
+#include "Run/CameraSetting.h"
 #include "Run/GameResources.h"
 #include "Run/RunController/RunTestSupport.h"
 #include "Screens/BallThemeItem.h"
@@ -50,6 +60,21 @@ protected:
         return panel ? panel->GetComponentInChildren<SkinUiMain>() : nullptr;
     }
 };
+
+TEST_F(MenuSkinsTest, TheBackKeyGoesBackToTheMenuAsTheHeadersBackButtonDoes) {
+    MainView* menu = OpenMenu();
+    ASSERT_TRUE(menu);
+    Settle();
+    menu->ShopBtnClick();
+    Settle();
+    ASSERT_TRUE(Open(T::THEME_MAIN));
+    ASSERT_FALSE(Open(T::MAIN));
+    platform().InjectKeyPress(Engine::KeyCode::Escape);
+    Step(2);
+    EXPECT_FALSE(Open(T::THEME_MAIN));
+    EXPECT_TRUE(Open(T::MAIN));
+    EXPECT_FALSE(Open(T::RATE)) << "the press that left the skins did not also offer the exit";
+}
 
 TEST_F(MenuSkinsTest, AFreshProfileWearsTheFirstSkinAndEveryOtherShowsItsLock) {
     SkinUiMain* view = OpenSkins();
@@ -202,6 +227,10 @@ protected:
     void SetUp() override {
         SkinUiGame::RegisterWithRun();
         runtest::RunTest::SetUp();
+        auto* canvas = Engine::SceneObject::CreateWith<Engine::RectTransform>("Canvas");
+        UIStyle::MakeCanvas(canvas);
+        ui = canvas->AddComponent<UIManager>();
+        Step(1);
         Play(runtest::Beats(8), "normal", false);
         gm->OpenSkinView();
         Step(1);
@@ -211,7 +240,16 @@ protected:
         GameManager::fillSkinView = nullptr;
         runtest::RunTest::TearDown();
     }
+    // The element's rectangle in screen pixels (the run's interface overlays the screen).
+    static Engine::Rect OnScreen(const Engine::Transform* t) {
+        Engine::Vector3 c[4];
+        static_cast<const Engine::RectTransform*>(t)->GetWorldCorners(c);
+        const float x0 = std::min(c[0].x, c[2].x), x1 = std::max(c[0].x, c[2].x);
+        const float y0 = std::min(c[0].y, c[2].y), y1 = std::max(c[0].y, c[2].y);
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
     SkinUiGame* view = nullptr;
+    UIManager* ui = nullptr;
 };
 
 TEST_F(GameSkinsTest, PreviewingALockedSkinDressesTheBallAndClosingPutsTheSkinInUseBack) {
@@ -264,6 +302,64 @@ TEST_F(GameSkinsTest, UsingASkinMovesTheInUseMark) {
     EXPECT_EQ(view->coinText->text(), "0");
     view->ClickClose();
     EXPECT_EQ(gm->ballSkinId, 1005);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameSkinsTest, TheBackKeyClosesTheViewAsItsCloseButtonDoes) {
+    ASSERT_TRUE(view);
+    view->Item(1003)->BtnCheck();
+    ASSERT_EQ(gm->ballSkinId, 1003);
+    EXPECT_FALSE(gm->hud.startTips->activeSelf()) << "the view stands where the hint is";
+    platform().InjectKeyPress(Engine::KeyCode::Escape);
+    Step(2);
+    EXPECT_FALSE(gm->hud.skinView->activeSelf());
+    EXPECT_TRUE(gm->hud.startTips->activeSelf()) << "the run still waits for its drag";
+    EXPECT_EQ(gm->ballSkinId, 1001) << "the skin in use is back on the ball";
+    EXPECT_TRUE(view->skinViewButton->activeSelf());
+    // The run still waits for its drag: a second press finds nothing to close or pause.
+    platform().InjectKeyPress(Engine::KeyCode::Escape);
+    Step(2);
+    EXPECT_FALSE(gm->IsPlay);
+    EXPECT_TRUE(gm->IsCanTouch);
+}
+
+TEST_F(GameSkinsTest, TheViewStandsAboveTheBallInTallAndWideWindows) {
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(gm->mainCamera);
+    ASSERT_TRUE(gm->BallObj);
+    for (auto [w, h] : {std::pair{720, 1280}, {1600, 900}, {1920, 1080}, {1080, 2340}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        platform().setScreenSize(w, h);
+        // The camera framed for a window opened at this size.
+        auto* framing = gm->mainCamera->gameObject()->GetComponent<CameraSetting>();
+        ASSERT_TRUE(framing);
+        framing->Apply();
+        Step(2);
+        const Engine::Rect r = OnScreen(view->transform());
+        const Engine::Transform* ball = gm->BallObj->transform();
+        const float radius = 0.5f * ball->lossyScale().y;
+        const Engine::Vector3 top =
+            gm->mainCamera->WorldToScreenPoint(ball->position() + Engine::Vector3{0, radius, 0});
+        const Engine::Vector3 bottom =
+            gm->mainCamera->WorldToScreenPoint(ball->position() - Engine::Vector3{0, radius, 0});
+        EXPECT_GT(bottom.y, 0) << "the ball is in the frame";
+        EXPECT_GT(r.y, top.y) << "the view's bottom edge is above the ball";
+        EXPECT_LE(r.y + r.height, h);
+        EXPECT_GE(r.x, 0);
+        EXPECT_LE(r.x + r.width, w);
+        EXPECT_LT(r.height, 0.3f * h) << "most of the screen stays the run's";
+        EXPECT_GT(r.width, 0.25f * std::min(w, h)) << "still a usable size";
+    }
+    // The character stands taller than the ball: the view makes room for it.
+    platform().setScreenSize(720, 1280);
+    Step(2);
+    const float overBall = OnScreen(view->transform()).y;
+    view->Item(SkinUiMain::kGearSkin)->BtnCheck();
+    Step(2);
+    EXPECT_GT(OnScreen(view->transform()).y, overBall);
 }
 
 }  // namespace

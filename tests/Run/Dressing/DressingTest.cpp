@@ -271,8 +271,9 @@ TEST_F(DressingTest, FieldOfViewFollowsTheScreenShape) {
         int w, h;
         float fov;
     };
-    for (Case c : {Case{1080, 1920, 45.0f}, Case{1080, 2400, 54.0f}, Case{1536, 2048, 36.0f},
-                   Case{1080, 2340, 52.875f}, Case{720, 1280, 45.0f}})
+    for (Case c :
+         {Case{1080, 1920, 45.0f}, Case{1080, 2400, 54.0f}, Case{1536, 2048, 36.0f},
+          Case{1080, 2340, 52.875f}, Case{720, 1280, 45.0f}, Case{1600, 900, 45.0f}, Case{1920, 1080, 45.0f}})
         EXPECT_NEAR(setting.FieldOfView(c.w, c.h), c.fov, 1e-3f) << c.w << "x" << c.h;
 
     platform().setScreenSize(1080, 2340);
