@@ -51,12 +51,6 @@ void Show(MyButton* b, bool shown) {
     if (b) b->gameObject()->SetActive(shown);
 }
 
-Engine::Text* Caption(MyButton* b) {
-    if (!b) return nullptr;
-    Engine::Transform* t = b->transform()->FindDeep("Text");
-    return t ? t->gameObject()->GetComponent<Engine::Text>() : nullptr;
-}
-
 }  // namespace
 
 std::string SkinUiGame::VideoButtonText(int needed) {
@@ -154,9 +148,9 @@ void SkinUiGame::ShowUi(BallThemeItem* item) {
     Show(skinBuyButton.get(), item->unlockType == U::Coin);
     Show(skinVideoButton.get(), item->unlockType == U::Video);
     if (item->unlockType == U::Coin)
-        if (Engine::Text* t = Caption(skinBuyButton.get())) t->setText(std::to_string(item->unlockValue));
+        if (skinBuyButton) UIButtons::SetCaption(skinBuyButton.get(), std::to_string(item->unlockValue));
     if (item->unlockType == U::Video)
-        if (Engine::Text* t = Caption(skinVideoButton.get())) t->setText(VideoButtonText(item->unlockValue));
+        if (skinVideoButton) UIButtons::SetCaption(skinVideoButton.get(), VideoButtonText(item->unlockValue));
 }
 
 void SkinUiGame::SelectSkin() {
