@@ -1,0 +1,216 @@
+// Whole player journeys, each one headless process driven by an input script through the real
+// start-up, screens and event system, with the profile in the preference store checked at its end.
+// The headless clock is virtual: a journey through a whole song takes a second or two.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Engine/Storage/PlayerPrefs.h"
+#include "Profile/RunHistory.h"
+#include "Support/NetTestSupport.h"
+#include "Support/ServeProcess.h"
+#include "Support/TestSupport.h"
+
+namespace {
+
+struct Outcome {
+    int status = -1;  // exit status; -1 when it did not exit by itself
+    std::string err;
+    std::string log;  // its rhythmora.log
+};
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class JourneysTest : public ::testing::Test {
+protected:
+    std::string Script(const std::string& text) {
+        const std::string path = dir.file("journey" + std::to_string(++scripts) + ".txt");
+        std::ofstream(path) << text;
+        return path;
+    }
+    // The content server the game is pointed at: one that is not there (a port nothing listens on).
+    void ServerIsAway() {
+        std::ofstream(dir.file("config.json"))
+            << R"({"contentServer":"http://127.0.0.1:)" << rhtest::FreePort() << R"("})";
+    }
+    // A player who has launched before: terms accepted, first song played, `coins` in the wallet.
+    void ReturningPlayer(int coins) {
+        Engine::PlayerPrefs::Open(dir.file("prefs.db"));
+        Engine::PlayerPrefs::SetInt("SaveVersion", 1);
+        Engine::PlayerPrefs::SetInt("firstEnterGame", 1);
+        Engine::PlayerPrefs::SetInt("IsAcceptProctol", 1);
+        Engine::PlayerPrefs::SetInt("PlayerIsFirstPlay", 0);
+        Engine::PlayerPrefs::SetInt("PlayerCoin", coins);
+        Engine::PlayerPrefs::Close();
+    }
+    int Pref(const std::string& key) {
+        Engine::PlayerPrefs::Open(dir.file("prefs.db"));
+        const int v = Engine::PlayerPrefs::GetInt(key, -1);
+        Engine::PlayerPrefs::Close();
+        return v;
+    }
+    // Runs the game headless on the test's data folder with this input script.
+    Outcome Game(const std::string& script) { return Finish(Launch(script)); }
+    pid_t Launch(const std::string& script) {
+        const std::string exe = std::string(RH_BIN_DIR) + "/rhythmora";
+        const std::string errPath = dir.file("stderr.txt");
+        std::vector<std::string> all{exe,        "--headless",     "--data-dir",
+                                     dir.path(), "--input-script", Script(script)};
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            std::freopen("/dev/null", "w", stdout);
+            std::freopen(errPath.c_str(), "w", stderr);
+            ::setenv("RHYTHMORA_LOG", "error", 1);
+            std::vector<char*> argv;
+            for (auto& a : all) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(exe.c_str(), argv.data());
+            ::_exit(127);
+        }
+        return pid;
+    }
+    // Waits for the game to end by itself (a minute at most).
+    Outcome Finish(pid_t pid) {
+        Outcome o;
+        int ws = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (::waitpid(pid, &ws, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &ws, 0);
+                ADD_FAILURE() << "the game did not end by itself";
+                return o;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (WIFEXITED(ws)) o.status = WEXITSTATUS(ws);
+        o.err = rhtest::ReadFile(dir.file("stderr.txt"));
+        o.log = rhtest::ReadFile(dir.file("rhythmora.log"));
+        return o;
+    }
+    rhtest::TempDir dir;
+    int scripts = 0;
+};
+
+// A first launch with no content server to reach: the packaged first song carries it all the way
+// through the terms, a whole song played by the autopilot, the results and the menu.
+TEST_F(JourneysTest, AnOfflineFirstLaunchPlaysThePackagedSongToTheResultsAndTheMenu) {
+    ServerIsAway();
+    Outcome o = Game(
+        "until object LoadScene 5\n"
+        "until object ProtocolPanel 10\n"
+        "tap \"Accept\"\n"
+        "until panel DOWNLOAD 10\n"
+        "# the packaged chart: no fetch to wait for\n"
+        "until nopanel DOWNLOAD 10\n"
+        "expect text \"Drag to start\"\n"
+        "autoplay on\n"
+        "until notext \"Drag to start\" 5\n"
+        "until panel GAMEOVER 400\n"
+        "wait 4\n"
+        "tap \"closeBtn\"\n"
+        "until panel MAIN 10\n"
+        "until panel DAILY 5\n"
+        "wait 1.5\n"
+        "tap \"cancelBtn\"\n"
+        "until nopanel DAILY 5\n"
+        "expect text \"Neon Harbor\"\n");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(Has(o.log, "the version file could not be fetched")) << "the server really was away";
+    EXPECT_TRUE(Has(o.log, "chart of Neon Harbor is in the package")) << o.log;
+    EXPECT_FALSE(rhtest::Exists(dir.file("GameData/version_v2.json"))) << "nothing came from a server";
+
+    EXPECT_EQ(Pref("PlayerIsFirstPlay"), 0) << "the first play is cleared";
+    EXPECT_GT(Pref("PlayerCoin"), 100) << "the run's coins on top of the day's 100";
+    EXPECT_GT(Pref("1001LevelScore"), 0) << "the song's record";
+    EXPECT_GE(Pref("1001LevelStar"), 1);
+    EXPECT_EQ(Pref("PlayerFinishSongCount"), 1);
+}
+
+// A returning player buys one skin with coins and earns one with two videos on the skin screen,
+// wears the first one and plays a run in it: the run is kept with that skin.
+TEST_F(JourneysTest, SkinsBoughtWithCoinsAndEarnedByVideosAreWornInTheNextRun) {
+    ServerIsAway();
+    ReturningPlayer(600);
+    Outcome o = Game(
+        "until panel MAIN 15\n"
+        "until panel DAILY 5\n"
+        "wait 1.5\n"
+        "tap \"cancelBtn\"\n"
+        "until nopanel DAILY 5\n"
+        "wait 2\n"
+        "tap \"shopBtn\"\n"
+        "until object ThemePanel 5\n"
+        "wait 1\n"
+        "# 1003 for 500 coins: bought and worn at the tap\n"
+        "until text \"500\" 3\n"
+        "tap \"500\"\n"
+        "expect pref PlayerThemeUnlock1003 1\n"
+        "expect pref BallSkin 1003\n"
+        "wait 1\n"
+        "# 1004 for two videos, each watched to its end\n"
+        "ad complete\n"
+        "tap \"062\"\n"
+        "until object SimulatedAdOverlay 5\n"
+        "until noobject SimulatedAdOverlay 60\n"
+        "until text \"162\" 10\n"
+        "ad complete\n"
+        "tap \"162\"\n"
+        "until object SimulatedAdOverlay 5\n"
+        "until noobject SimulatedAdOverlay 60\n"
+        "until notext \"162\" 10\n"
+        "expect pref PlayerThemeUnlock1004 1\n"
+        "expect pref BallSkin 1004\n"
+        "layout\n"
+        "# back to the bought one\n"
+        "tap \"skin1003\"\n"
+        "wait 0.5\n"
+        "tap \"Use\"\n"
+        "wait 0.5\n"
+        "expect pref BallSkin 1003\n"
+        "key Escape\n"
+        "until nopanel THEME_MAIN 5\n"
+        "until panel MAIN 5\n"
+        "tap \"playGameBtn\"\n"
+        "until panel DOWNLOAD 5\n"
+        "until nopanel DOWNLOAD 20\n"
+        "autoplay on\n"
+        "wait 10\n"
+        "# the finger lifted: the ball falls, the revive is declined, the run ends\n"
+        "autoplay off\n"
+        "until panel REVIVE 60\n"
+        "until object cancelBtn 10\n"
+        "wait 1\n"
+        "tap \"cancelBtn\"\n"
+        "until panel GAMEOVER 30\n");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Pref("PlayerThemeUnlock1003"), 1);
+    EXPECT_EQ(Pref("PlayerThemeUnlock1004"), 1);
+    EXPECT_EQ(Pref("SetThemeVideoTimes1004"), 2);
+    EXPECT_EQ(Pref("BallSkin"), 1003);
+    EXPECT_EQ(Pref("PlayerCoin"), 600 + 100 - 500) << "the day's 100 in, the price out";
+
+    RunHistory history;
+    ASSERT_TRUE(history.Open(dir.file("history.db")));
+    const auto runs = history.Recent("", 5);
+    ASSERT_EQ(runs.size(), 1u) << "the run was kept";
+    const auto run = history.Find(runs[0].id);
+    ASSERT_TRUE(run.has_value());
+    EXPECT_EQ(run->ballSkin, 1003) << "the run wore the skin in use";
+    EXPECT_FALSE(run->cleared);
+}
+
+}  // namespace
