@@ -8,9 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,7 +17,6 @@
 #include "Engine/Storage/PlayerPrefs.h"
 #include "Profile/RunHistory.h"
 #include "Support/NetTestSupport.h"
-#include "Support/ServeProcess.h"
 #include "Support/TestSupport.h"
 
 namespace {
