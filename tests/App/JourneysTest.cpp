@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,6 +20,7 @@
 #include "Engine/Storage/PlayerPrefs.h"
 #include "Profile/RunHistory.h"
 #include "Support/NetTestSupport.h"
+#include "Support/ServeProcess.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -52,6 +56,35 @@ protected:
         Engine::PlayerPrefs::SetInt("PlayerIsFirstPlay", 0);
         Engine::PlayerPrefs::SetInt("PlayerCoin", coins);
         Engine::PlayerPrefs::Close();
+    }
+    // Rewrites the song list under `folder` so that the addresses in it name `base`.
+    bool ListAt(const std::string& folder, const std::string& base) {
+        const std::string tool = std::string(RH_BIN_DIR) + "/rhythmora-content";
+        const std::string plain = dir.file("plain");
+        std::filesystem::create_directories(plain);
+        const std::string list = folder + "/Rhythmora/conf/SongList_v2.json";
+        if (std::system(
+                ("'" + tool + "' decrypt '" + list + "' -o '" + plain + "/SongList_v2.json'").c_str()) != 0)
+            return false;
+        std::string text = rhtest::ReadFile(plain + "/SongList_v2.json");
+        const std::string old = "http://127.0.0.1:8750";
+        for (size_t at = text.find(old); at != std::string::npos; at = text.find(old, at + base.size()))
+            text.replace(at, old.size(), base);
+        rhtest::WriteFile(plain + "/SongList_v2.json", text);
+        const std::string encrypt =
+            "'" + tool + "' encrypt '" + plain + "' '" + folder + "/Rhythmora/conf' > /dev/null";
+        if (std::system(encrypt.c_str()) != 0) return false;
+        // The version file names the list by its digest: the game takes no other.
+        const std::string sum = dir.file("sum.txt");
+        if (std::system(("md5sum '" + list + "' > '" + sum + "'").c_str()) != 0) return false;
+        const std::string versionPath = folder + "/Rhythmora/conf/version_v2.json";
+        std::string version = rhtest::ReadFile(versionPath);
+        const std::string key = "\"md5\":\"";
+        const size_t at = version.find(key);
+        if (at == std::string::npos) return false;
+        version.replace(at + key.size(), 32, rhtest::ReadFile(sum).substr(0, 32));
+        rhtest::WriteFile(versionPath, version);
+        return true;
     }
     int Pref(const std::string& key) {
         Engine::PlayerPrefs::Open(dir.file("prefs.db"));
@@ -208,6 +241,89 @@ TEST_F(JourneysTest, SkinsBoughtWithCoinsAndEarnedByVideosAreWornInTheNextRun) {
     ASSERT_TRUE(run.has_value());
     EXPECT_EQ(run->ballSkin, 1003) << "the run wore the skin in use";
     EXPECT_FALSE(run->cleared);
+}
+
+// The content server breaks off the music of a song partway through every answer, then stops, and
+// comes back whole on its port: the download screen gives up and shows its failure, the player
+// retries, the song arrives whole and the run starts.
+TEST_F(JourneysTest, AServerThatFailsMidDownloadAndComesBackIsRetriedIntoTheRun) {
+    const std::string content = RH_CONTENT_SERVER_DIR;
+    const std::string song = "Glass Orbit";
+    rhtest::TempDir scratch;
+    // A copy of the content with the one song's music, whose list names the test's server.
+    const std::string folder = scratch.file("content");
+    std::filesystem::create_directories(folder + "/music/songs");
+    std::filesystem::copy(content + "/Rhythmora", folder + "/Rhythmora",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy(content + "/music/songs/" + song + ".mp3",
+                          folder + "/music/songs/" + song + ".mp3");
+    // Every body cut after 400 kB, and no resumes: the music never gets through.
+    std::optional<rhtest::ServeProcess> server;
+    server.emplace(folder,
+                   std::vector<std::string>{"--drop-prob", "1", "--drop-after", "400000", "--ignore-ranges"},
+                   scratch.path());
+    ASSERT_TRUE(server->up());
+    const std::string base = server->base();
+    const int port = std::stoi(base.substr(base.rfind(':') + 1));
+    ASSERT_TRUE(ListAt(folder, base));
+    std::ofstream(dir.file("config.json")) << R"({"contentServer":")" << base << R"("})";
+    ReturningPlayer(0);
+    // A launch that fetches the song list (the next launch reads it) and takes the day's reward.
+    Outcome first = Game(
+        "until panel MAIN 15\n"
+        "until panel DAILY 5\n"
+        "wait 1.5\n"
+        "tap \"cancelBtn\"\n"
+        "until nopanel DAILY 5\n"
+        "until idle 10\n");
+    ASSERT_EQ(first.status, 0) << first.err;
+    const pid_t game = Launch(
+        "until panel MAIN 15\n"
+        "wait 2\n"
+        "# down the list to a song only the server has, and its play button\n"
+        "drag 360 1100 360 760 0.6\n"
+        "wait 2\n"
+        "tap-at 600 800\n"
+        "until panel DOWNLOAD 5\n"
+        "until object retryBtn 120\n"
+        "expect text \"Retry\"\n"
+        "wait 5\n"
+        "tap \"retryBtn\"\n"
+        "until nopanel DOWNLOAD 120\n"
+        "expect text \"Drag to start\"\n"
+        "autoplay on\n"
+        "until notext \"Drag to start\" 5\n"
+        "wait 5\n");
+    // Once the screen has given up, the game is held while the server stops and comes back on
+    // its port, and for as long as the downloader's pause between attempts may last by then.
+    const std::string log = dir.file("rhythmora.log");
+    const bool gaveUp =
+        rhtest::WaitFor([&] { return Has(rhtest::ReadFile(log), "DownLoadPanel: no start after"); }, 30);
+    ::kill(game, SIGSTOP);
+    EXPECT_TRUE(gaveUp) << rhtest::ReadFile(log);
+    EXPECT_TRUE(Has(rhtest::ReadFile(log), "downloading the music of " + song)) << rhtest::ReadFile(log);
+    EXPECT_FALSE(server->Requests("/music/songs/").empty()) << "the music was asked for";
+    server.reset();
+    server.emplace(folder, std::vector<std::string>{}, scratch.path(), port);
+    const bool back = server->up();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ::kill(game, SIGCONT);
+    ASSERT_TRUE(back);
+    Outcome o = Finish(game);
+    ASSERT_EQ(o.status, 0) << o.err << rhtest::ReadFile(scratch.file("access.log"));
+    EXPECT_TRUE(Has(o.log, "start " + song + " after")) << o.log;
+
+    // The music and the chart on disk are the server's, byte for byte.
+    std::string music, chart;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+        if (e.path().filename() == song + ".mp3") music = e.path().string();
+        if (e.path().filename() == song + "-hard.json") chart = e.path().string();
+    }
+    ASSERT_FALSE(music.empty()) << "no music kept";
+    ASSERT_FALSE(chart.empty()) << "no chart kept";
+    EXPECT_TRUE(rhtest::ReadFile(music) == rhtest::ReadFile(content + "/music/songs/" + song + ".mp3"));
+    EXPECT_TRUE(rhtest::ReadFile(chart) ==
+                rhtest::ReadFile(content + "/Rhythmora/level/" + song + "-hard.json"));
 }
 
 }  // namespace

@@ -13,19 +13,22 @@
 
 namespace rhtest {
 
-// `rhythmora-content serve` as a process of its own, on a free port.
+// `rhythmora-content serve` as a process of its own, on a free port (or on `port`, to come back
+// where a stopped one was).
 class ServeProcess {
 public:
     ServeProcess(const std::string& folder, const std::vector<std::string>& faults,
-                 const std::string& scratch)
+                 const std::string& scratch, int port = 0)
         : portFile_(scratch + "/port"), logFile_(scratch + "/access.log") {
+        std::remove(portFile_.c_str());
         const std::string tool = std::string(RH_BIN_DIR) + "/rhythmora-content";
-        std::vector<std::string> args = {tool,          "serve",   folder,         "--port",        "0",
-                                         "--port-file", portFile_, "--access-log", "--max-seconds", "180"};
+        std::vector<std::string> args = {
+            tool,          "serve",   folder,         "--port",        std::to_string(port),
+            "--port-file", portFile_, "--access-log", "--max-seconds", "180"};
         args.insert(args.end(), faults.begin(), faults.end());
         pid_ = ::fork();
         if (pid_ == 0) {
-            if (!std::freopen(logFile_.c_str(), "w", stdout)) ::_exit(126);
+            if (!std::freopen(logFile_.c_str(), "a", stdout)) ::_exit(126);
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
