@@ -107,6 +107,11 @@ void HistoryScreen::BuildRows(const std::vector<RunHistory::Summary>& runs) {
     for (const RunHistory::Summary& r : runs) {
         auto row = UIKit::ListRow(runList.get(), "run" + std::to_string(r.id), y, kRowHeight);
         row.thumb->gameObject()->SetActive(false);
+        // No picture: the texts take its place, and a failed run's line has the room it needs.
+        for (Engine::Text* t : {row.title, row.subtitle}) {
+            RectTransform* rt = t->rectTransform();
+            rt->setOffsetMin({UIStyle::Space::l, rt->offsetMin().y});
+        }
         row.title->setText(When(r.playedAt));
         // The mode only where it is not the plain one.
         std::string mode = r.mode == "normal" ? "" : r.mode + "  ";

@@ -494,7 +494,7 @@ namespace {
 // A round icon button with a caption under it, at `x` in `row`; the captions at the row's ends
 // may be wider than the room between two doors.
 MyButton* Door(RectTransform* row, const std::string& name, const std::string& icon,
-               const std::string& caption, float x, float captionWidth = 130) {
+               const std::string& caption, float x, float captionWidth = 110) {
     auto b = UIButtons::Icon(row, icon, UIStyle::kIconButtonSize, Pal::surfaceRaised, name);
     b.root->setAnchoredPosition({x, 14});
     UIKit::Label(row, name + "Caption", caption, TextStyle::Caption, Pal::textSecondary,
@@ -620,7 +620,7 @@ Engine::SceneObject* MainView::BuildTemplate(Engine::Transform* parent) {
     // The doors.
     auto* doors =
         UIKit::Node("doors", col, {0.5f, 1}, {0, -UIStyle::kHeaderHeight - 372 - 70}, {cardWidth, 140});
-    constexpr float kDoorStep = 140;
+    constexpr float kDoorStep = 128;
     MyButton* task = Door(doors, "taskBtn", UIIcons::kTasks, "Tasks", -2 * kDoorStep, 150);
     view->taskRedSP = UIBadges::RedDot(task->transform(), 0, "taskRedSP").root->gameObject();
     MyButton* shop = Door(doors, "shopBtn", UIIcons::kSkin, "Skins", -kDoorStep);
