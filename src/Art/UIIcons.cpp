@@ -310,6 +310,13 @@ std::shared_ptr<Engine::Sprite> MoreGames() {
                                               P::Box({21, 43}, {9, 9}, 3.5f), P::Circle({43, 43}, 9.5f)}));
 }
 
+std::shared_ptr<Engine::Sprite> History() {
+    // A clock face: the runs played before.
+    const Vector2 c{32, 32};
+    const Shape hands = P::Union(P::Segment(c, {32, 19}, W - 1), P::Segment(c, {42, 38}, W - 1));
+    return Glyph("icon_history", P::Union({P::Outline(P::Circle(c, 21), W), hands, P::Circle(c, 4)}));
+}
+
 std::shared_ptr<Engine::Sprite> Spinner() {
     // A tail that fades out behind its round head; a spinning Image turns it. The tail's pieces
     // meet edge to edge, so no piece shows through the next.
@@ -397,6 +404,7 @@ std::vector<std::pair<std::string, UIIcons::Maker>> UIIcons::All() {
         {kShop, &Shop},
         {kSkin, &Skin},
         {kMoreGames, &MoreGames},
+        {kHistory, &History},
         {kRateStar, [] { return RateStar(true); }},
         {kRateStarEmpty, [] { return RateStar(false); }},
         {kSpinner, &Spinner},

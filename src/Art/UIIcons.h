@@ -52,6 +52,7 @@ public:
     static constexpr const char* kShop = "Pictures/UI/icon_shop";
     static constexpr const char* kSkin = "Pictures/UI/icon_skin";
     static constexpr const char* kMoreGames = "Pictures/UI/icon_more_games";
+    static constexpr const char* kHistory = "Pictures/UI/icon_history";
     static constexpr const char* kRateStar = "Pictures/UI/icon_rate_star";
     static constexpr const char* kRateStarEmpty = "Pictures/UI/icon_rate_star_empty";
     static constexpr const char* kSpinner = "Pictures/UI/icon_spinner";

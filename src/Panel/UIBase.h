@@ -27,7 +27,8 @@ public:
     std::vector<Engine::Ref<Engine::SceneObject>> objs3D;  // decorations drawn outside the interface
     int32_t PanelID = 0;
     // A full screen the back key does not close by itself (not stacked) but that has a way back of
-    // its own, a header's back button: the back key does the same while it is open.
+    // its own, a header's back button: the back key does the same while it is open. So has a
+    // screen built on the panel manager's canvas outside its panel table.
     std::function<void()> backAction;
 
     static constexpr float kPopInFadeSeconds = 0.3f;

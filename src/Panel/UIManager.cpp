@@ -3,6 +3,8 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/ManagerInstance.h"
 #include "Engine/Core/SceneManager.h"
+#include "Engine/Core/SceneObject.h"
+#include "Engine/Core/Transform.h"
 #include "Engine/Platform/Input.h"
 #include "Engine/Render/Camera.h"
 #include "Engine/Resources/Resources.h"
@@ -242,6 +244,17 @@ void UIManager::OnBackKey() {
             action();
             return;
         }
+    // A screen opened on the manager's canvas outside the panel table (the run history) has its
+    // own way back too; the topmost goes first.
+    for (int i = transform()->childCount() - 1; i >= 0; --i) {
+        Engine::SceneObject* child = transform()->GetChild(i)->gameObject();
+        auto* screen = child->activeSelf() ? child->GetComponent<UIBase>() : nullptr;
+        if (screen && screen->backAction) {
+            std::function<void()> action = screen->backAction;
+            action();
+            return;
+        }
+    }
     if (IsActive(UIType::MAIN)) {
         if (IsActive(UIType::DOWNLOAD)) return;
         UIBase* rate = ShowPanel(UIType::RATE, true);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "Art/UIIcons.h"
+#include "Catalogue/DataManager.h"
+#include "Engine/Core/Application.h"
 #include "Engine/Core/DateTime.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
@@ -17,6 +20,8 @@
 #include "Panel/UIKit.h"
 #include "Panel/UIManager.h"
 #include "Panel/UIStyle.h"
+#include "Records/Judgement.h"
+#include "Records/SongData.h"
 #include "Records/TextFormat.h"
 #include "Sound/AudioManager.h"
 #include "Sound/MusicName.h"
@@ -102,6 +107,11 @@ void HistoryScreen::BuildRows(const std::vector<RunHistory::Summary>& runs) {
     for (const RunHistory::Summary& r : runs) {
         auto row = UIKit::ListRow(runList.get(), "run" + std::to_string(r.id), y, kRowHeight);
         row.thumb->gameObject()->SetActive(false);
+        // No picture: the texts take its place, and a failed run's line has the room it needs.
+        for (Engine::Text* t : {row.title, row.subtitle}) {
+            RectTransform* rt = t->rectTransform();
+            rt->setOffsetMin({UIStyle::Space::l, rt->offsetMin().y});
+        }
         row.title->setText(When(r.playedAt));
         // The mode only where it is not the plain one.
         std::string mode = r.mode == "normal" ? "" : r.mode + "  ";
@@ -178,7 +188,13 @@ Engine::SceneObject* HistoryScreen::BuildTemplate(Engine::Transform* parent) {
     auto screen = UIKit::Screen(parent, "HistoryScreen");
     auto* host = screen.root->gameObject()->AddComponent<HistoryScreen>();
     screen.Wire(host);
-    UIKit::HeaderBar(screen, "History", false);
+    // Back to the menu, by the header's button or the back key.
+    host->backAction = [host] {
+        if (auto* audio = AudioManager::Instance()) audio->PlaySound(MusicName::btn);
+        host->Close();
+    };
+    UIKit::HeaderParts header = UIKit::HeaderBar(screen, "History");
+    if (header.back) header.back->onClick.AddListener(host->backAction);
 
     float y = -UIStyle::kHeaderHeight - UIStyle::Space::m;
     auto* title = UIKit::Label(screen.column, "songTitle", "", TextStyle::Heading, Pal::textPrimary,
@@ -237,6 +253,65 @@ HistoryScreen* HistoryScreen::Open() {
     return screen;
 }
 
+void HistoryScreen::Close() {
+    // Gone for good: the next opening builds the screen anew and reads the history again.
+    gameObject()->SetActive(false);
+    Engine::Destroy(gameObject());
+    if (UIManager* ui = UIManager::Current()) ui->ShowPanel(UIManager::UIType::MAIN, true);
+}
+
+namespace {
+
+// The run history's preview records its sample runs as finished runs are recorded, so it wants a
+// data folder of its own.
+void RequireOwnDataFolder() {
+    if (Engine::Application::persistentDataPath() == Engine::Application::DefaultPersistentDataPath())
+        throw std::runtime_error(
+            "the history preview records sample runs: give it a data folder of its own (--data-dir DIR)");
+}
+
+// A run of `landings` notes half a second apart, played with a player's spread of timing:
+// `drift` ms late on average, swaying either way, the far ones judged cool.
+RunHistory::Run SampleRun(const std::string& song, int score, int stars, bool cleared, int landings,
+                          double drift, int64_t endedAgo) {
+    RunHistory::Run run;
+    run.song = song;
+    run.mode = "normal";
+    run.playedAt = static_cast<int64_t>(Engine::DateTime::Now().ToTimeT()) - endedAgo;
+    run.score = score;
+    run.stars = stars;
+    run.cleared = cleared;
+    uint32_t noise = static_cast<uint32_t>(score) | 1u;
+    for (int i = 0; i < landings; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const double jitter = (static_cast<double>(noise >> 8) / static_cast<double>(1u << 24) - 0.5) * 18.0;
+        const double error = drift + 7.0 * std::sin(i * 0.45) + jitter;
+        RunHistory::Landing l;
+        l.tile = i + 1;
+        l.judgement = std::fabs(error) > 11.0 ? Judgement::Cool : Judgement::Perfect;
+        l.lateral = static_cast<float>(std::fabs(jitter) / 40.0);
+        l.noteTimeMs = 1000.0 + 500.0 * i;
+        l.errorMs = error;
+        run.landings.push_back(l);
+    }
+    return run;
+}
+
+}  // namespace
+
 void HistoryScreen::RegisterPreview() {
-    ScreenPreviews::Register("HISTORY", [](Engine::App&) { Open(); });
+    ScreenPreviews::Register("HISTORY", [](Engine::App&) {
+        RequireOwnDataFolder();
+        const auto& songs = DataManager::Instance()->GetAllSongList("normal");
+        if (songs.empty()) throw std::runtime_error("the catalogue has no song to show runs of");
+        const std::string first = songs.front()->SongName;
+        const std::string second = songs.size() > 1 ? songs[1]->SongName : first;
+        // Oldest first, as they were played: a failed try, a clear, then the latest and best.
+        RunHistory& history = RunHistory::Shared();
+        for (const RunHistory::Run& run : {SampleRun(second, 22840, 2, true, 48, -3.0, 7200),
+                                           SampleRun(first, 9120, 1, false, 21, 5.0, 3600),
+                                           SampleRun(first, 48210, 3, true, 64, 2.5, 600)})
+            if (history.Add(run) == 0) throw std::runtime_error("the sample runs could not be kept");
+        Open();
+    });
 }

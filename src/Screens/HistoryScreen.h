@@ -48,9 +48,12 @@ public:
 
     static Engine::SceneObject* BuildTemplate(Engine::Transform* parent);
     static void RegisterTemplate();
-    // Builds the screen on the panel manager's canvas and shows it.
+    // Builds the screen on the panel manager's canvas and shows it. Its back button and the back
+    // key close it and open the menu.
     static HistoryScreen* Open();
-    // `--show HISTORY`: the screen over the data folder's own history.
+    void Close();
+    // `--show HISTORY`: the screen over the data folder's history, with sample runs recorded into
+    // it (it wants a data folder of its own, --data-dir).
     static void RegisterPreview();
 
 private:

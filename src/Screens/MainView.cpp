@@ -39,6 +39,7 @@
 #include "Records/MainSceneEvent.h"
 #include "Records/TextFormat.h"
 #include "Screens/BallThemeItem.h"
+#include "Screens/HistoryScreen.h"
 #include "Screens/MenuLinks.h"
 #include "Screens/SettingPanel.h"
 #include "Screens/SkinUiMain.h"
@@ -430,6 +431,13 @@ void MainView::MoreGameBtnClick() {
     UIManager::Instance()->ShowPanel(UIManager::UIType::MOREGAME, true);
 }
 
+void MainView::HistoryBtnClick() {
+    Tap();
+    // The history is a screen of its own in the menu's place; its way back opens the menu again.
+    UIManager::Instance()->HideAllPanel(false);
+    HistoryScreen::Open();
+}
+
 void MainView::AvatarBtnClick() {
     Tap();
 }
@@ -483,13 +491,14 @@ Engine::Routine MainView::PreviewFirstSong() {
 
 namespace {
 
-// A round icon button with a caption under it, at `x` in `row`.
+// A round icon button with a caption under it, at `x` in `row`; the captions at the row's ends
+// may be wider than the room between two doors.
 MyButton* Door(RectTransform* row, const std::string& name, const std::string& icon,
-               const std::string& caption, float x) {
+               const std::string& caption, float x, float captionWidth = 110) {
     auto b = UIButtons::Icon(row, icon, UIStyle::kIconButtonSize, Pal::surfaceRaised, name);
     b.root->setAnchoredPosition({x, 14});
     UIKit::Label(row, name + "Caption", caption, TextStyle::Caption, Pal::textSecondary,
-                 Engine::TextAnchor::MiddleCenter, {150, 30})
+                 Engine::TextAnchor::MiddleCenter, {captionWidth, 30})
         ->rectTransform()
         ->setAnchoredPosition({x, -52});
     return b.button;
@@ -611,16 +620,19 @@ Engine::SceneObject* MainView::BuildTemplate(Engine::Transform* parent) {
     // The doors.
     auto* doors =
         UIKit::Node("doors", col, {0.5f, 1}, {0, -UIStyle::kHeaderHeight - 372 - 70}, {cardWidth, 140});
-    MyButton* task = Door(doors, "taskBtn", UIIcons::kTasks, "Tasks", -240);
+    constexpr float kDoorStep = 128;
+    MyButton* task = Door(doors, "taskBtn", UIIcons::kTasks, "Tasks", -2 * kDoorStep, 150);
     view->taskRedSP = UIBadges::RedDot(task->transform(), 0, "taskRedSP").root->gameObject();
-    MyButton* shop = Door(doors, "shopBtn", UIIcons::kSkin, "Skins", -80);
+    MyButton* shop = Door(doors, "shopBtn", UIIcons::kSkin, "Skins", -kDoorStep);
     view->shopRedSP = UIBadges::RedDot(shop->transform(), 0, "shopRedSP").root->gameObject();
-    MyButton* coinShop = Door(doors, "coinBtn", UIIcons::kShop, "Shop", 80);
-    MyButton* more = Door(doors, "moreGameBtn", UIIcons::kTrophy, "More games", 240);
+    MyButton* coinShop = Door(doors, "coinBtn", UIIcons::kShop, "Shop", 0);
+    MyButton* history = Door(doors, "historyBtn", UIIcons::kHistory, "History", kDoorStep);
+    MyButton* more = Door(doors, "moreGameBtn", UIIcons::kTrophy, "More games", 2 * kDoorStep, 150);
     view->moreGameRed = UIBadges::RedDot(more->transform(), 1, "moreGameRed").root->gameObject();
     task->onClick.AddListener([view] { view->TaskBtnClick(); });
     shop->onClick.AddListener([view] { view->ShopBtnClick(); });
     coinShop->onClick.AddListener([view] { view->CoinBtnClick(); });
+    history->onClick.AddListener([view] { view->HistoryBtnClick(); });
     more->onClick.AddListener([view] { view->MoreGameBtnClick(); });
     view->shopRedSP->SetActive(PlayerLocalData::ShowShopRed());
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,17 +10,22 @@
 #include "Catalogue/LevelFiles.h"
 #include "Engine/Audio/AudioClip.h"
 #include "Engine/Audio/AudioSource.h"
+#include "Engine/Core/DateTime.h"
 #include "Engine/Platform/Platform.h"
 #include "Engine/Render/PixelBuffer.h"
+#include "Engine/Script/ScreenQuery.h"
+#include "Engine/Script/ScriptInput.h"
 #include "Engine/UI/RectTransform.h"
 #include "MenuFixture.h"
 #include "Panel/CollectCoinsEff.h"
 #include "Panel/MyButton.h"
 #include "Panel/UICoinCounter.h"
 #include "Profile/PlayerLocalData.h"
+#include "Profile/RunHistory.h"
 #include "Records/MainSceneEvent.h"
 #include "Records/SongData.h"
 #include "Screens/DailyPanel.h"
+#include "Screens/HistoryScreen.h"
 #include "Screens/SettingPanel.h"
 #include "Screens/SongListView.h"
 
@@ -239,6 +245,68 @@ TEST_F(MainViewTest, DoorsOpenTheirScreens) {
     EXPECT_FALSE(menu->shopRedSP->activeSelf());
     EXPECT_TRUE(Open(T::THEME_MAIN));
     EXPECT_FALSE(Open(T::MAIN));
+}
+
+// Taps the button of that name or label through the platform and the event system, as a finger
+// would: it must show and nothing may lie over it.
+void TapOn(const std::string& name, const std::function<void()>& step) {
+    Engine::ScreenQuery::PressableButton b;
+    std::string why;
+    ASSERT_TRUE(Engine::ScreenQuery::FindButton(name, b, why)) << why;
+    Engine::ScriptStep tap = Engine::ScriptInput::Tap(b.tapPoint);
+    while (tap().state == Engine::ScriptStatus::State::Running) step();
+}
+
+// The history screen showing on the panel manager's canvas, if one is.
+HistoryScreen* ShownHistory(UIManager* ui) {
+    for (int i = 0; i < ui->transform()->childCount(); ++i) {
+        Engine::SceneObject* child = ui->transform()->GetChild(i)->gameObject();
+        if (auto* s = child->activeSelf() ? child->GetComponent<HistoryScreen>() : nullptr) return s;
+    }
+    return nullptr;
+}
+
+// The history door opens the run history in the menu's place; the header's back button and the
+// back key each bring the menu back, and the menu's own back key (the exit dialog) is its again.
+TEST_F(MainViewTest, TheHistoryDoorOpensTheRunHistoryAndBothWaysBackReturnToTheMenu) {
+    paneltest::RegisterFake<paneltest::FakeRatePanel>("RatePanel");
+    platform().setScreenSize(720, 1280);
+    RunHistory::Run run;
+    run.song = "Alpha";
+    run.mode = "normal";
+    run.playedAt = 1700000000;
+    run.score = 4321;
+    run.cleared = true;
+    run.landings = {{1, 0, 0.0f, 500, 3.0}, {2, 1, 0.1f, 1000, -9.0}};
+    ASSERT_GT(RunHistory::Shared().Add(run), 0);
+    PlayerLocalData::SetDailyTime(Engine::DateTime::Now());  // the day's reward taken already
+    ASSERT_TRUE(OpenMenu());
+    Settle();
+    const auto step = [this] { Step(1); };
+    for (const char* wayBack : {"backBtn", "Escape"}) {
+        SCOPED_TRACE(wayBack);
+        TapOn("historyBtn", step);
+        Settle();
+        HistoryScreen* history = ShownHistory(ui);
+        ASSERT_TRUE(history) << "no history screen after the door";
+        EXPECT_FALSE(Open(T::MAIN));
+        EXPECT_EQ(history->songTitle->text(), "Alpha");
+        EXPECT_EQ(history->runList->childCount(), 1);
+        if (std::string(wayBack) == "Escape") {
+            platform().InjectKeyPress(Engine::KeyCode::Escape);
+            Step(2);
+        } else {
+            TapOn("backBtn", step);
+        }
+        Settle();
+        EXPECT_EQ(ShownHistory(ui), nullptr);
+        EXPECT_TRUE(Open(T::MAIN));
+        EXPECT_FALSE(Open(T::RATE)) << "the back key left the history, not the game";
+    }
+    // Back on the menu the back key offers the exit again.
+    platform().InjectKeyPress(Engine::KeyCode::Escape);
+    Step(2);
+    EXPECT_TRUE(Open(T::RATE));
 }
 
 TEST_F(MainViewTest, TheSkinTabSwapsTheViewsAndTheSongOfTheDayIsShown) {
