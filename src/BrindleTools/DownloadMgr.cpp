@@ -148,6 +148,18 @@ bool DownloadMgr::DownloadAsync(const DownloadUnit::Ptr& unit) {
             for (auto& f : same->_followers) known = known || f == unit;
             if (!known) same->_followers.push_back(unit);
         }
+        // Asked for again while it waits out a pause after failures (a player's retry): the asker
+        // wants it now, so the next attempt comes at once and its pauses start over.
+        for (auto it = _waitingList.begin(); it != _waitingList.end(); ++it) {
+            if (it->task != same) continue;
+            _waitingList.erase(it);
+            same->_failStreak = 0;
+            _readyList.push_back(same);
+            if (!stopping_ && _runningList.size() < static_cast<size_t>(MAX_THREAD_COUNT))
+                StartWorkerLocked();
+            _wake.notify_all();
+            break;
+        }
         return true;
     }
     auto task = std::make_shared<DownloadFileMac>(unit);

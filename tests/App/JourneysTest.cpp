@@ -295,7 +295,7 @@ TEST_F(JourneysTest, AServerThatFailsMidDownloadAndComesBackIsRetriedIntoTheRun)
         "until notext \"Drag to start\" 5\n"
         "wait 5\n");
     // Once the screen has given up, the game is held while the server stops and comes back on
-    // its port, and for as long as the downloader's pause between attempts may last by then.
+    // its port. The player's retry then tries at once, whatever pause the downloader was in.
     const std::string log = dir.file("rhythmora.log");
     const bool gaveUp =
         rhtest::WaitFor([&] { return Has(rhtest::ReadFile(log), "DownLoadPanel: no start after"); }, 30);
@@ -306,7 +306,6 @@ TEST_F(JourneysTest, AServerThatFailsMidDownloadAndComesBackIsRetriedIntoTheRun)
     server.reset();
     server.emplace(folder, std::vector<std::string>{}, scratch.path(), port);
     const bool back = server->up();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     ::kill(game, SIGCONT);
     ASSERT_TRUE(back);
     Outcome o = Finish(game);

@@ -679,6 +679,38 @@ TEST_F(DownloadMgrTest, WaitingUnitsNeitherBlockOthersNorOutliveACancel) {
     EXPECT_EQ(mgr->WaitingCount(), 0u);
 }
 
+// A file waiting out a long pause after failures is asked for again (the player's retry once the
+// server is back): the next attempt comes at once, not when the pause ends.
+TEST_F(DownloadMgrTest, AskingAgainForAWaitingFileTriesItAtOnce) {
+    std::atomic<bool> up{false};
+    const std::string bytes = rhtest::RandomBytes(5000, 44);
+    rhtest::ScriptedServer flaky([&](const ServerTools::HttpRequest&, ServerTools::HttpResponse& r) {
+        if (!up) {
+            r.status = 503;
+            return;
+        }
+        r.status = 200;
+        r.body = bytes;
+    });
+    mgr->SetRetryBackoff({60000, 60000, 2.0, 0.0});
+    auto first = Unit(flaky.url("/song.mp3"), "song.mp3");
+    Heard h1;
+    Listen(first, h1);
+    mgr->DownloadAsync(first);
+    ASSERT_TRUE(Pump([&] { return mgr->WaitingCount() == 1; }));
+    const size_t asked = flaky.count();
+
+    up = true;
+    auto again = Unit(flaky.url("/song.mp3"), "song.mp3");
+    Heard h2;
+    Listen(again, h2);
+    mgr->DownloadAsync(again);
+    ASSERT_TRUE(Pump([&] { return h1.completes == 1 && h2.completes == 1; }, 10)) << "waited out the pause";
+    EXPECT_GT(flaky.count(), asked);
+    EXPECT_EQ(rhtest::ReadFile(again->savePath), bytes);
+    EXPECT_EQ(mgr->WaitingCount(), 0u);
+}
+
 TEST_F(DownloadMgrTest, DeletingADownloadedFileTakesItsTemporaryFilesWithIt) {
     const std::string save = dataDir() + "/GameData/SongList_v2.json";
     rhtest::WriteFile(save, "stale list");
