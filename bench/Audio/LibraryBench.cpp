@@ -214,15 +214,15 @@ void Radix2(const std::vector<float>& x, std::vector<float>& out) {
 struct Kiss {
     kiss_fftr_cfg cfg = kiss_fftr_alloc(kN, 0, nullptr, nullptr);
     std::vector<float> in = std::vector<float>(kN);
-    std::vector<kiss_fft_cpx> spec = std::vector<kiss_fft_cpx>(kN / 2 + 1);
+    std::vector<kiss_fft_cpx> bins = std::vector<kiss_fft_cpx>(kN / 2 + 1);
     ~Kiss() { kiss_fftr_free(cfg); }
     void Run(const std::vector<float>& x, std::vector<float>& out) {
         const auto& t = Engine::FrequencyAnalyzer::Table(Engine::FFTWindow::Blackman, kN);
         for (int i = 0; i < kN; ++i) in[i] = x[i] * t.w[i];
-        kiss_fftr(cfg, in.data(), spec.data());
+        kiss_fftr(cfg, in.data(), bins.data());
         const float g = static_cast<float>(1.0 / t.sum);
         for (int k = 0; k < kN / 2; ++k)
-            out[k] = std::sqrt(spec[k].r * spec[k].r + spec[k].i * spec[k].i) * g;
+            out[k] = std::sqrt(bins[k].r * bins[k].r + bins[k].i * bins[k].i) * g;
     }
 };
 

@@ -85,8 +85,8 @@ std::shared_ptr<Engine::Sprite> Ball(int skinId) {
                 c = Scale(c, 0.45f + 0.7f * diffuse);
                 // A sharp highlight, and a faint rim of light round the edge.
                 const float rz = 2 * diffuse * nz - lz;
-                const float spec = std::pow(std::max(0.0f, rz), 28.0f) * 0.55f;
-                c = Mix(c, Color::white(), std::clamp(spec, 0.0f, 1.0f));
+                const float shine = std::pow(std::max(0.0f, rz), 28.0f) * 0.55f;
+                c = Mix(c, Color::white(), std::clamp(shine, 0.0f, 1.0f));
                 c = Mix(c, Color{0.75f, 0.8f, 1.0f, 1}, 0.25f * std::pow(1 - nz, 3.0f));
                 c.r = std::min(c.r, 1.0f);
                 c.g = std::min(c.g, 1.0f);
