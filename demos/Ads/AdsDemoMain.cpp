@@ -11,15 +11,11 @@
 #include "Engine/Core/App.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
-#include "Engine/Platform/Sdl/SdlPlatform.h"
 #include "Engine/Render/RenderSystem.h"
 #include "demos/Ads/AdsDemo.h"
+#include "demos/Window/DemoWindow.h"
 
 namespace {
-
-bool ParseSize(const std::string& s, int& w, int& h) {
-    return std::sscanf(s.c_str(), "%dx%d", &w, &h) == 2 && w >= 64 && h >= 64 && w <= 8192 && h <= 8192;
-}
 
 int Usage() {
     std::string names;
@@ -45,33 +41,17 @@ int main(int argc, char** argv) {
             after = std::atof(argv[++i]);
         else if (a == "--screen" && i + 1 < argc)
             screen = argv[++i];
-        else if (a == "--size" && i + 1 < argc && ParseSize(argv[i + 1], options.width, options.height))
+        else if (a == "--size" && i + 1 < argc &&
+                 DemoWindow::ParseSize(argv[i + 1], options.width, options.height))
             ++i;
         else
             return Usage();
     }
     if (screen.empty()) return Usage();
-    Engine::Log::ConfigureFromEnvironment(Engine::LogLevel::Info);
-    const char* data = std::getenv("RHYTHMORA_DATA_DIR");
-    Engine::Application::setPersistentDataPath(
-        data && *data ? data : Engine::Application::DefaultPersistentDataPath());
-    std::string error;
-    auto platform = Engine::SdlPlatform::Create(options, &error);
-    if (!platform) {
-        std::fprintf(stderr, "demo_ads: %s\n", error.c_str());
-        return 1;
-    }
-    Engine::App app(std::move(platform));
-    Engine::AudioClip::RegisterResourceLoader();
+    auto window = DemoWindow::Open("demo_ads", options);
+    if (!window) return 1;
+    Engine::App& app = *window;
     GameArt::Register();
     if (!AdsDemo::Launch(screen)) return Usage();
-    auto& rs = app.GetSystem<Engine::RenderSystem>();
-    int code = 0;
-    if (!shot.empty())
-        rs.RequestScreenshot(shot, after, [&](bool ok) {
-            code = ok ? 0 : 1;
-            app.RequestQuit();
-        });
-    app.Run();
-    return code;
+    return DemoWindow::Run(app, shot, after);
 }

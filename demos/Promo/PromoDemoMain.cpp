@@ -13,19 +13,13 @@
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Net/WebRequest.h"
-#include "Engine/Platform/Sdl/SdlPlatform.h"
 #include "Engine/Render/RenderSystem.h"
 #include "Engine/Render/Texture.h"
 #include "Profile/PlayerLocalData.h"
 #include "demos/Promo/PromoDemo.h"
+#include "demos/Window/DemoWindow.h"
 
-namespace {
-
-bool ParseSize(const std::string& s, int& w, int& h) {
-    return std::sscanf(s.c_str(), "%dx%d", &w, &h) == 2 && w >= 64 && h >= 64 && w <= 8192 && h <= 8192;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
     std::string shot, what, server = PromoDemo::BuildServer();
@@ -41,7 +35,8 @@ int main(int argc, char** argv) {
             after = std::atof(argv[++i]);
         } else if (a == "--server" && i + 1 < argc) {
             server = argv[++i];
-        } else if (a == "--size" && i + 1 < argc && ParseSize(argv[i + 1], options.width, options.height)) {
+        } else if (a == "--size" && i + 1 < argc &&
+                   DemoWindow::ParseSize(argv[i + 1], options.width, options.height)) {
             ++i;
         } else if (what.empty() && PromoDemo::IsKnown(a)) {
             what = a;
@@ -58,30 +53,13 @@ int main(int argc, char** argv) {
             PromoDemo::Kinds());
         return 2;
     }
-    Engine::Log::ConfigureFromEnvironment(Engine::LogLevel::Info);
-    const char* data = std::getenv("RHYTHMORA_DATA_DIR");
-    Engine::Application::setPersistentDataPath(
-        data && *data ? data : Engine::Application::DefaultPersistentDataPath());
-    std::string error;
-    auto platform = Engine::SdlPlatform::Create(options, &error);
-    if (!platform) {
-        std::fprintf(stderr, "demo_promo: %s\n", error.c_str());
-        return 1;
-    }
-    Engine::App app(std::move(platform));
-    Engine::AudioClip::RegisterResourceLoader();
+    auto window = DemoWindow::Open("demo_promo", options);
+    if (!window) return 1;
+    Engine::App& app = *window;
     Engine::WebRequest::RegisterTextureDecoder(
         [](const std::string& bytes, const std::string&) { return Engine::Texture::FromEncoded(bytes); });
     GameArt::Register();
     PlayerLocalData::InitData();
     PromoDemo::Launch(what, server);
-    auto& rs = app.GetSystem<Engine::RenderSystem>();
-    int code = 0;
-    if (!shot.empty())
-        rs.RequestScreenshot(shot, after, [&](bool ok) {
-            code = ok ? 0 : 1;
-            app.RequestQuit();
-        });
-    app.Run();
-    return code;
+    return DemoWindow::Run(app, shot, after);
 }

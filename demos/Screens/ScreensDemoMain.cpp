@@ -20,7 +20,6 @@
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Net/WebRequest.h"
-#include "Engine/Platform/Sdl/SdlPlatform.h"
 #include "Engine/Render/Camera.h"
 #include "Engine/Render/RenderSystem.h"
 #include "Engine/Render/Texture.h"
@@ -34,12 +33,9 @@
 #include "Screens/DownLoadPanel.h"
 #include "Screens/SongListScreen.h"
 #include "Screens/TaskPanel.h"
+#include "demos/Window/DemoWindow.h"
 
 namespace {
-
-bool ParseSize(const std::string& s, int& w, int& h) {
-    return std::sscanf(s.c_str(), "%dx%d", &w, &h) == 2 && w >= 64 && h >= 64 && w <= 8192 && h <= 8192;
-}
 
 int Usage() {
     std::fprintf(
@@ -103,7 +99,8 @@ int main(int argc, char** argv) {
             sampleTasks = true;
         } else if (a == "--sample-profile") {
             sampleProfile = true;
-        } else if (a == "--size" && i + 1 < argc && ParseSize(argv[i + 1], options.width, options.height)) {
+        } else if (a == "--size" && i + 1 < argc &&
+                   DemoWindow::ParseSize(argv[i + 1], options.width, options.height)) {
             ++i;
         } else if (screen.empty() && a[0] != '-') {
             screen = a;
@@ -112,19 +109,10 @@ int main(int argc, char** argv) {
         }
     }
     if (screen != "SONGLIST" && screen != "DOWNLOAD" && screen != "TASK") return Usage();
-    Engine::Log::ConfigureFromEnvironment(Engine::LogLevel::Info);
-    const char* data = std::getenv("RHYTHMORA_DATA_DIR");
-    Engine::Application::setPersistentDataPath(
-        data && *data ? data : Engine::Application::DefaultPersistentDataPath());
     if (!content.empty()) GameConfig::contentServer = content;
-    std::string error;
-    auto platform = Engine::SdlPlatform::Create(options, &error);
-    if (!platform) {
-        std::fprintf(stderr, "demo_screens: %s\n", error.c_str());
-        return 1;
-    }
-    Engine::App app(std::move(platform));
-    Engine::AudioClip::RegisterResourceLoader();
+    auto window = DemoWindow::Open("demo_screens", options);
+    if (!window) return 1;
+    Engine::App& app = *window;
     Engine::WebRequest::RegisterTextureDecoder(
         [](const std::string& bytes, const std::string&) { return Engine::Texture::FromEncoded(bytes); });
     Engine::WebRequest::RegisterAudioClipDecoder(
@@ -163,13 +151,5 @@ int main(int argc, char** argv) {
         SongListScreen::ShowPreview(1, false);
         TaskPanel::ShowPreview(tab < 0 ? TaskPanel::kDailyType : tab);
     }
-    auto& rs = app.GetSystem<Engine::RenderSystem>();
-    int code = 0;
-    if (!shot.empty())
-        rs.RequestScreenshot(shot, after, [&](bool ok) {
-            code = ok ? 0 : 1;
-            app.RequestQuit();
-        });
-    app.Run();
-    return code;
+    return DemoWindow::Run(app, shot, after);
 }

@@ -11,17 +11,11 @@
 #include "Engine/Core/App.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
-#include "Engine/Platform/Sdl/SdlPlatform.h"
 #include "Engine/Render/RenderSystem.h"
 #include "demos/Style/StyleDemo.h"
+#include "demos/Window/DemoWindow.h"
 
-namespace {
-
-bool ParseSize(const std::string& s, int& w, int& h) {
-    return std::sscanf(s.c_str(), "%dx%d", &w, &h) == 2 && w >= 64 && h >= 64 && w <= 8192 && h <= 8192;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
     std::string shot;
@@ -38,7 +32,8 @@ int main(int argc, char** argv) {
             after = std::atof(argv[++i]);
         } else if (a == "--dialog") {
             openDialog = true;
-        } else if (a == "--size" && i + 1 < argc && ParseSize(argv[i + 1], options.width, options.height)) {
+        } else if (a == "--size" && i + 1 < argc &&
+                   DemoWindow::ParseSize(argv[i + 1], options.width, options.height)) {
             ++i;
         } else {
             std::fprintf(
@@ -47,27 +42,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    Engine::Log::ConfigureFromEnvironment(Engine::LogLevel::Info);
-    const char* data = std::getenv("RHYTHMORA_DATA_DIR");
-    Engine::Application::setPersistentDataPath(
-        data && *data ? data : Engine::Application::DefaultPersistentDataPath());
-    std::string error;
-    auto platform = Engine::SdlPlatform::Create(options, &error);
-    if (!platform) {
-        std::fprintf(stderr, "demo_style_sheet: %s\n", error.c_str());
-        return 1;
-    }
-    Engine::App app(std::move(platform));
-    Engine::AudioClip::RegisterResourceLoader();
+    auto window = DemoWindow::Open("demo_style_sheet", options);
+    if (!window) return 1;
+    Engine::App& app = *window;
     GameArt::Register();
     StyleDemo::Launch(openDialog);
-    auto& rs = app.GetSystem<Engine::RenderSystem>();
-    int code = 0;
-    if (!shot.empty())
-        rs.RequestScreenshot(shot, after, [&](bool ok) {
-            code = ok ? 0 : 1;
-            app.RequestQuit();
-        });
-    app.Run();
-    return code;
+    return DemoWindow::Run(app, shot, after);
 }
