@@ -7,8 +7,11 @@
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Resources/Resources.h"
 #include "Engine/Tween/TweenManager.h"
+#include "Engine/UI/Image.h"
+#include "Engine/UI/RectMask2D.h"
 #include "Engine/UI/RectTransform.h"
 #include "Engine/UI/ScrollRect.h"
+#include "Panel/UIKit.h"
 
 using Engine::RectTransform;
 
@@ -17,6 +20,33 @@ constexpr const char* kLog = "LoopScrollContent";
 // Room below the last entry.
 constexpr float kContentTail = 50.0f;
 }  // namespace
+
+LoopScrollContent::ScrollParts LoopScrollContent::MakeScrollArea(RectTransform* area) {
+    ScrollParts parts;
+    parts.view = UIKit::Stretch("scrollView", area);
+    // The whole area catches drags, also between rows.
+    parts.view->gameObject()->AddComponent<Engine::Image>()->setColor(Engine::Color::clear());
+    parts.view->gameObject()->AddComponent<Engine::RectMask2D>();
+    parts.scroll = parts.view->gameObject()->AddComponent<Engine::ScrollRect>();
+    parts.scroll->horizontal = false;
+    parts.scroll->vertical = true;
+    parts.content = UIKit::Node("Content", parts.view, {0.5f, 1.0f}, {}, {0, 0});
+    parts.content->setAnchorMin({0.0f, 1.0f});
+    parts.content->setAnchorMax({1.0f, 1.0f});
+    parts.content->setPivot({0.5f, 1.0f});
+    parts.content->setSizeDelta({0.0f, 0.0f});
+    parts.content->setAnchoredPosition({0.0f, 0.0f});
+    parts.scroll->setContent(parts.content);
+    parts.scroll->setViewport(parts.view);
+    return parts;
+}
+
+void LoopScrollContent::Attach(const ScrollParts& parts, const std::string& prefab, float rowHeight) {
+    itemPrefab = prefab;
+    scrollView = parts.view;
+    scrollRect = parts.scroll;
+    itemSizeDelta = {0.0f, rowHeight};
+}
 
 void LoopScrollContent::SetItemData(RectTransform* /*row*/, int /*index*/) {}
 

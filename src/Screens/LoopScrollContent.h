@@ -31,6 +31,17 @@ public:
     Engine::Vector2 contentPos{};
     Engine::Vector2 contenSizeDelta{};
 
+    // A vertical scroll view filling `area`: clipped, catching drags between rows too, with the
+    // content a list component goes on (then Attach it).
+    struct ScrollParts {
+        Engine::RectTransform* view = nullptr;
+        Engine::ScrollRect* scroll = nullptr;
+        Engine::RectTransform* content = nullptr;
+    };
+    static ScrollParts MakeScrollArea(Engine::RectTransform* area);
+    // This list on the content of `parts`, with rows of template `prefab`, `rowHeight` high.
+    void Attach(const ScrollParts& parts, const std::string& prefab, float rowHeight);
+
     // Lays the list out anew for listCount, from its first entry, and scrolls to the top.
     void InitView();
     // The content moved: recycles at most one row at each edge.

@@ -6,10 +6,7 @@
 #include "Catalogue/DataManager.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Resources/Resources.h"
-#include "Engine/UI/Image.h"
-#include "Engine/UI/RectMask2D.h"
 #include "Engine/UI/RectTransform.h"
-#include "Engine/UI/ScrollRect.h"
 #include "Engine/UI/Text.h"
 #include "Panel/UIKit.h"
 #include "Panel/UIMotion.h"
@@ -123,28 +120,9 @@ void SongListView::MoveAnimation() {
 }
 
 SongListView* SongListView::Create(RectTransform* area) {
-    auto* view = UIKit::Stretch("scrollView", area);
-    // The whole area catches drags, also between rows.
-    view->gameObject()->AddComponent<Engine::Image>()->setColor(Engine::Color::clear());
-    view->gameObject()->AddComponent<Engine::RectMask2D>();
-    auto* scroll = view->gameObject()->AddComponent<Engine::ScrollRect>();
-    scroll->horizontal = false;
-    scroll->vertical = true;
-
-    auto* content = UIKit::Node("Content", view, {0.5f, 1.0f}, {}, {0, 0});
-    content->setAnchorMin({0.0f, 1.0f});
-    content->setAnchorMax({1.0f, 1.0f});
-    content->setPivot({0.5f, 1.0f});
-    content->setSizeDelta({0.0f, 0.0f});
-    content->setAnchoredPosition({0.0f, 0.0f});
-    scroll->setContent(content);
-    scroll->setViewport(view);
-
-    auto* list = content->gameObject()->AddComponent<SongListView>();
-    list->itemPrefab = SongItem::kTemplatePath;
-    list->scrollView = view;
-    list->scrollRect = scroll;
-    list->itemSizeDelta = {0.0f, SongItem::kRowHeight};
+    const auto parts = MakeScrollArea(area);
+    auto* list = parts.content->gameObject()->AddComponent<SongListView>();
+    list->Attach(parts, SongItem::kTemplatePath, SongItem::kRowHeight);
     auto* hint = UIKit::Label(area, "emptyHint", kNoSongsText, TextStyle::Body,
                               UIStyle::Palette::textSecondary, Engine::TextAnchor::MiddleCenter,
                               {UIStyle::kColumnWidth - 2 * UIStyle::kScreenPadding, 120});
