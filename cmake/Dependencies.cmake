@@ -13,6 +13,8 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 find_library(MP3LAME_LIBRARY mp3lame REQUIRED)
+# Onsets and beat tracking of a player's own songs (Songmaking).
+pkg_check_modules(AUBIO REQUIRED IMPORTED_TARGET aubio)
 # The account server's PostgreSQL storage, through libpqxx.
 pkg_check_modules(PQXX REQUIRED IMPORTED_TARGET libpqxx)
 if(RHYTHMORA_TESTS)

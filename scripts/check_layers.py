@@ -2,7 +2,7 @@
 """Checks the module order of the game.
 
 Each module of src/ may use only the modules below it in ORDER; the demos may use every module
-but the app; tools/ may use Engine, BrindleTools and Records only. The check reads every
+but the app; tools/ may use Engine, BrindleTools, Records and Songmaking only. The check reads every
 #include of src/, demos/ and tools/ and every link declared in their CMakeLists.txt files, and
 fails on any that runs upward or closes a cycle, naming the file, the line and both modules.
 Nothing above Engine may include an SDL, GL, curl or libav header.
@@ -24,6 +24,7 @@ ORDER = [
     "Art",
     "Records",
     "Catalogue",
+    "Songmaking",
     "Profile",
     "Sound",
     "Panel",
@@ -35,8 +36,8 @@ ORDER = [
     "App",
 ]
 RANK = {m: i for i, m in enumerate(ORDER)}
-# The tools stand beside the game, on the bottom three modules.
-TOOLS_MAY_USE = {"Engine", "BrindleTools", "Records"}
+# The tools stand beside the game, on the bottom modules and the song making they share with it.
+TOOLS_MAY_USE = {"Engine", "BrindleTools", "Records", "Songmaking"}
 
 # CMake targets of each module, by name.
 TARGET_PATTERNS = [
@@ -45,6 +46,7 @@ TARGET_PATTERNS = [
     (re.compile(r"^game_art$"), "Art"),
     (re.compile(r"^game_records$"), "Records"),
     (re.compile(r"^game_catalogue$"), "Catalogue"),
+    (re.compile(r"^game_songmaking(_|$)"), "Songmaking"),
     (re.compile(r"^game_profile$"), "Profile"),
     (re.compile(r"^game_sound$"), "Sound"),
     (re.compile(r"^game_panel$"), "Panel"),

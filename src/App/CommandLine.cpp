@@ -19,7 +19,7 @@ const char* CommandLine::Usage() {
     return "usage: rhythmora [--headless] [--frames N] [--data-dir DIR] [--fixed-delta SECONDS]\n"
            "                 [--screenshot PATH [--after SECONDS]] [--demo panels|style]\n"
            "                 [--play NAME] [--replay RUN_ID] [--input-script FILE]\n"
-           "                 [--show SCREEN|list]\n"
+           "                 [--show SCREEN|list] [--import FILE]\n"
            "                 [--now \"YYYY-MM-DD HH:MM\"] [--size WxH]\n"
            "                 [--autoplay --song NAME [--endless-loops K] [--report FILE]\n"
            "                  [--autoplay-error RATE] [--seed N] [--jitter]]\n";
@@ -127,6 +127,11 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
             if (!v) return c;
             if (v->empty()) return c.error = "--show needs a screen name", c;
             c.show = *v;
+        } else if (a == "--import") {
+            auto v = value("a song file (MP3 or WAV)");
+            if (!v) return c;
+            if (v->empty()) return c.error = "--import needs a song file", c;
+            c.importFile = *v;
         } else if (a == "--now") {
             auto v = value("a local time \"YYYY-MM-DD HH:MM\"");
             if (!v) return c;
@@ -146,5 +151,10 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args) {
                c;
     if (!c.show.empty() && (c.autoplay || !c.play.empty() || !c.demo.empty()))
         return c.error = "--show opens one screen by itself: drop --play, --autoplay and --demo", c;
+    if (!c.importFile.empty() &&
+        (c.autoplay || !c.play.empty() || c.replay > 0 || !c.show.empty() || !c.demo.empty()))
+        return c.error =
+                   "--import starts the game as usual: drop --play, --autoplay, --replay, --show and --demo",
+               c;
     return c;
 }

@@ -24,6 +24,7 @@ struct CommandLine {
     bool jitter = false;         // --jitter: headless frame times between 8 and 33 ms
     std::string play;            // --play NAME: open the game scene and start that level
     long long replay = 0;        // --replay RUN_ID: play a stored run again from its recording
+    std::string importFile;      // --import FILE: start as usual, then make a level of that song
     // Tools for looking at screens.
     std::string inputScript;                // --input-script FILE: a scripted player (Engine::ScriptRunner)
     std::string show;                       // --show NAME: open one screen with sample data (ScreenPreviews)

@@ -11,6 +11,7 @@
 #include "App/GameScene.h"
 #include "App/LevelStarter.h"
 #include "App/LoadingScene.h"
+#include "App/OwnSongDrops.h"
 #include "App/TitleScene.h"
 #include "Engine/Core/App.h"
 #include "Engine/Core/Application.h"
@@ -129,6 +130,8 @@ int main(int argc, char** argv) {
     // game also signs in and reconciles with it, in the background. The way in does it once the
     // title is up, after the loader has brought the song lists up to date.
     if (!flow) SaveManager::Instance()->SyncWithAccount();
+    // Songs dropped on the window (or named by --import) become levels of "My songs".
+    if (cl.demo.empty() && cl.show.empty()) OwnSongDrops::Launch(cl.importFile);
     if (cl.demo == "panels") PanelsDemo::Launch();
     if (cl.demo == "style") StyleDemo::Launch();
     GameScene::Launch launch;

@@ -1,6 +1,7 @@
 #include "Catalogue/DataManager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -113,6 +114,90 @@ void DataManager::LoadDataList() {
         Engine::Log::Error("DataManager", "path weights unreadable: ", e.what());
     }
     LoadSongRecords("SongList_v2", false, SongDataList);
+    Records mine;
+    LoadMySongRecords(LevelFiles::MySongList(), SongDataList, mine);
+    for (auto& song : mine) {
+        MySongList.push_back(song.get());
+        SongDataList.push_back(std::move(song));
+    }
+}
+
+bool DataManager::IsMySong(const SongData& song) {
+    return song.LevelID >= kFirstMySongLevelId;
+}
+
+namespace {
+bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Why an own song may not join next to `records`; empty when it may.
+std::string Clash(const SongData& song, const DataManager::Records& records) {
+    if (!DataManager::IsMySong(song)) return "its level id is outside the own songs' range";
+    if (!LevelFiles::IsSafeName(song.SongName)) return "its name is not a safe file name";
+    for (const auto& s : records) {
+        if (s->LevelID == song.LevelID) return "its level id is taken";
+        if (SameName(s->SongName, song.SongName)) return "a song of that name is in the catalogue";
+    }
+    return {};
+}
+}  // namespace
+
+void DataManager::LoadMySongRecords(const std::string& path, const Records& taken, Records& out) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (!in || !(text << in.rdbuf())) {
+        Engine::Log::Error(kLog, "own songs list ", path, " cannot be read; skipped");
+        return;
+    }
+    Records read;
+    try {
+        JsonArrayReader::ForEach(text.str(), [&read](const auto& e) {
+            auto song = std::make_unique<SongData>(e);
+            song->SongID = song->LevelID;
+            read.push_back(std::move(song));
+        });
+    } catch (const std::exception& e) {
+        Engine::Log::Error(kLog, "own songs list ", path, " is damaged (", e.what(), "); skipped");
+        return;
+    }
+    for (auto& song : read) {
+        std::string why = Clash(*song, taken);
+        if (why.empty()) why = Clash(*song, out);
+        if (!why.empty()) {
+            Engine::Log::Warning(kLog, "own song ", song->LevelID, " '", song->SongName, "' skipped: ", why);
+            continue;
+        }
+        out.push_back(std::move(song));
+    }
+}
+
+SongData* DataManager::AddMySong(std::unique_ptr<SongData> song) {
+    if (!song) return nullptr;
+    song->SongID = song->LevelID;
+    const std::string why = Clash(*song, SongDataList);
+    if (!why.empty()) {
+        Engine::Log::Error(kLog, "own song '", song->SongName, "' not added: ", why);
+        return nullptr;
+    }
+    SongData* s = song.get();
+    SongDataList.push_back(std::move(song));
+    MySongList.push_back(s);
+    // Lists already built take it in; those not built yet find it when they are.
+    if (!AllSongList.empty() && s->Difficulty == SongDifficulty::Normal) {
+        s->listIndex = static_cast<int>(AllSongList.size());
+        AllSongList.push_back(s);
+    }
+    if (!NewSongList.empty() && s->IsNewSong) NewSongList.push_back(s);
+    if (!HotSongList.empty() && s->IsHotSong) HotSongList.push_back(s);
+    if (!FavoriteSongList.empty() && s->IsFavorite) FavoriteSongList.push_back(s);
+    LevelDic.erase(s->SongID);
+    return s;
 }
 
 void DataManager::LoadSongRecords(const std::string& name, bool daily, Records& out) {

@@ -50,7 +50,8 @@ public:
     static DataManager* Instance();
 
     void Awake() override;
-    // Path weights, then the downloaded song list when there is one, else the packaged one.
+    // Path weights, then the downloaded song list when there is one, else the packaged one, then
+    // the player's own songs.
     void LoadDataList();
 
     // Records of one difficulty, built on the first call; later calls return it unchanged.
@@ -62,6 +63,18 @@ public:
     const std::vector<SongData*>& GetLevelListBySongID(int songId);
     SongData* GetLevelDataByLevelID(int levelId);
     std::optional<PathData> GetPathListByTitle(const std::string& title) const;
+
+    // ---- the player's own songs ----
+    // Their level ids start here, far above the catalogue's (song id + 1000, 2000 or 3000), and
+    // each is its own song id too: no cover, level group or stored best meets a catalogue song's.
+    static constexpr int kFirstMySongLevelId = 100000;
+    static bool IsMySong(const SongData& song);
+    // The own songs in the order they were made; they are in SongDataList (and so in the all and
+    // new lists) as well.
+    const std::vector<SongData*>& GetMySongList() const { return MySongList; }
+    // A freshly made own song joins the catalogue and every list built so far at once. Null (and
+    // the record dropped) when its level id or name is already taken.
+    SongData* AddMySong(std::unique_ptr<SongData> song);
 
     std::vector<std::unique_ptr<SongData>> SongDataList;
     std::vector<PathData> PathDataList;
@@ -79,6 +92,11 @@ public:
                                                              std::vector<SongData*>& list);
     static const std::vector<SongData*>& LevelsOfSong(const Records& records, LevelCache& cache, int songId);
     static SongData* FindLevel(const Records& records, int levelId);
+    // The records of a My songs list file. A missing file is no songs; a damaged one is logged and
+    // skipped whole (and left where it is: it holds the player's songs); a record whose id is
+    // outside the own range or whose name is unsafe or taken (`taken`, then the list's own) is
+    // logged and skipped.
+    static void LoadMySongRecords(const std::string& path, const Records& taken, Records& out);
 
 private:
     void OnFavorite(SongData* song, bool isFlag);
@@ -86,6 +104,7 @@ private:
     std::vector<SongData*> HotSongList;
     std::vector<SongData*> NewSongList;
     std::vector<SongData*> FavoriteSongList;
+    std::vector<SongData*> MySongList;
     LevelCache LevelDic;
     static inline Engine::Ref<DataManager> instance_;
 };

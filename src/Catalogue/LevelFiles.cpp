@@ -98,6 +98,10 @@ std::string LevelFiles::DownloadedList(const std::string& name) {
     return Engine::Application::persistentDataPath() + "/GameData/" + name + ".json";
 }
 
+std::string LevelFiles::MySongList() {
+    return Engine::Application::persistentDataPath() + "/GameData/MySongs.json";
+}
+
 LevelFiles::Source LevelFiles::ChartSource(const SongData& song) {
     if (!IsSafeName(ChartName(&song))) return Source::None;
     if (Engine::Resources::FindFile(PackagedChart(song), {"", ".json", ".txt", ".bytes", ".xml", ".csv"}))

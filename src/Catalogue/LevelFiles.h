@@ -51,6 +51,9 @@ public:
     // to P + "/GameData/" + name + ".json". Unlike a level's files, a downloaded list wins.
     static std::string PackagedList(const std::string& name);
     static std::string DownloadedList(const std::string& name);
+    // The player's own songs ("My songs"): their records, P + "/GameData/MySongs.json", plain JSON
+    // of the song list's form. Their music and charts sit where downloaded ones do.
+    static std::string MySongList();
 
     // ---- what is on the device ----
     static Source ChartSource(const SongData& song);

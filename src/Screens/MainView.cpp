@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 
 #include "Art/PanelArt.h"
 #include "Art/UIIcons.h"
@@ -59,7 +60,6 @@ constexpr const char* kLog = "MainView";
 constexpr Engine::Color kStarOrange = Engine::Color::FromBytes(255, 164, 29, 255);
 constexpr Engine::Color kTabSelected = Engine::Color::FromBytes(255, 255, 255, 255);
 constexpr Engine::Color kTabNormal = Engine::Color::FromBytes(120, 120, 120, 255);
-constexpr const char* kTabNames[4] = {"New", "All", "Hot", "Favourite"};
 
 bool FileExists(const std::string& path) {
     std::error_code ec;
@@ -335,10 +335,11 @@ void MainView::ShowSongList(int index) {
 }
 
 void MainView::RedrawTabs() {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < SongListView::kTabCount; ++i)
         if (Engine::Text* t = ChildText(songListBtn[i].get()))
             t->setColor(i == curSongType ? kTabSelected : kTabNormal);
-    if (curSongType < 0 || curSongType >= 4 || !songListBtn[curSongType] || !greenLine) return;
+    if (curSongType < 0 || curSongType >= SongListView::kTabCount || !songListBtn[curSongType] || !greenLine)
+        return;
     const Engine::Vector3 tab = songListBtn[curSongType]->transform()->localPosition();
     // Under the chosen tab, at the bar's own underline height.
     greenLine->setLocalPosition({tab.x, greenLine->localPosition().y, 0});
@@ -367,6 +368,11 @@ void MainView::HotSongBtnClick() {
 void MainView::FavSongBtnClick() {
     Tap();
     ShowSongList(3);
+}
+
+void MainView::MySongBtnClick() {
+    Tap();
+    ShowSongList(SongListView::kMySongsTab);
 }
 
 // ---- the buttons
@@ -638,14 +644,15 @@ Engine::SceneObject* MainView::BuildTemplate(Engine::Transform* parent) {
 
     // The list tabs and the list.
     const float tabsTop = UIStyle::kHeaderHeight + 372 + 148;
-    UITabBar* tabs = UIControls::TabBar(col, {kTabNames[0], kTabNames[1], kTabNames[2], kTabNames[3]},
-                                        cardWidth, UIStyle::kTabBarHeight, "songTabs");
+    UITabBar* tabs = UIControls::TabBar(
+        col, std::vector<std::string>(std::begin(SongListView::kTabNames), std::end(SongListView::kTabNames)),
+        cardWidth, UIStyle::kTabBarHeight, "songTabs");
     auto* tabsRt = static_cast<RectTransform*>(tabs->transform());
     tabsRt->setAnchorMin({0.5f, 1});
     tabsRt->setAnchorMax({0.5f, 1});
     tabsRt->setAnchoredPosition({0, -tabsTop - UIStyle::kTabBarHeight / 2});
     tabs->selectOnClick = false;  // the menu redraws its tabs itself
-    for (int i = 0; i < 4; ++i) view->songListBtn[i] = tabs->tabs[i];
+    for (int i = 0; i < SongListView::kTabCount; ++i) view->songListBtn[i] = tabs->tabs[i];
     view->greenLine = tabs->underline;
     tabs->onTabClicked.AddListener([view](int i) {
         switch (i) {
@@ -658,8 +665,11 @@ Engine::SceneObject* MainView::BuildTemplate(Engine::Transform* parent) {
             case 2:
                 view->HotSongBtnClick();
                 break;
-            default:
+            case 3:
                 view->FavSongBtnClick();
+                break;
+            default:
+                view->MySongBtnClick();
                 break;
         }
     });

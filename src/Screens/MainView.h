@@ -43,10 +43,11 @@ public:
     static constexpr std::array<int, 2> kDailyStars{3, 6};
 
     // Set by the template.
-    Engine::Ref<Engine::RectTransform> scrollView;     // the song list area
-    Engine::Ref<Engine::RectTransform> buttom;         // the bottom bar
-    Engine::Ref<Engine::Component> songListView;       // the song list, when there is one
-    std::array<Engine::Ref<MyButton>, 4> songListBtn;  // new, all, hot, favourite; each with a child "Text"
+    Engine::Ref<Engine::RectTransform> scrollView;  // the song list area
+    Engine::Ref<Engine::RectTransform> buttom;      // the bottom bar
+    Engine::Ref<Engine::Component> songListView;    // the song list, when there is one
+    std::array<Engine::Ref<MyButton>, 5>
+        songListBtn;  // new, all, hot, favourite, my songs; each with a child "Text"
     Engine::Ref<Engine::RectTransform> greenLine;
     int curSongType = 1;
     bool isInit = false;
@@ -84,6 +85,7 @@ public:
     void AllSongBtnClick();
     void HotSongBtnClick();
     void FavSongBtnClick();
+    void MySongBtnClick();
     void CoinVideoBtnClick();
     void CoinBtnClick();
     void ShopBtnClick();

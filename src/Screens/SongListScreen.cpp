@@ -1,5 +1,7 @@
 #include "Screens/SongListScreen.h"
 
+#include <iterator>
+
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Resources/Resources.h"
@@ -64,7 +66,10 @@ Engine::SceneObject* SongListScreen::BuildTemplate(Engine::Transform* parent) {
     counter->Bind(PlayerLocalData::CoinValue());
 
     const float width = UIStyle::kColumnWidth - 2 * UIStyle::kScreenPadding;
-    auto* tabBar = UIControls::TabBar(screen.column, {"New", "All", "Hot", "Favourite"}, width);
+    auto* tabBar = UIControls::TabBar(
+        screen.column,
+        std::vector<std::string>(std::begin(SongListView::kTabNames), std::end(SongListView::kTabNames)),
+        width);
     auto* trt = static_cast<RectTransform*>(tabBar->transform());
     trt->setAnchorMin({0.5f, 1});
     trt->setAnchorMax({0.5f, 1});

@@ -12,6 +12,7 @@
 #include "Panel/UIMotion.h"
 #include "Panel/UIStyle.h"
 #include "Promotion/PromoManager.h"
+#include "Records/OwnSongEvent.h"
 #include "Screens/SongItem.h"
 
 using Engine::RectTransform;
@@ -24,6 +25,11 @@ void SongListView::Start() {
     LoopScrollContent::Start();
     // A host that reloaded a tab first has laid the list out already.
     if (!laidOut()) InitView();
+    // A song the player has just made joins the lists at once.
+    OwnSongBus::AddListener(OwnSongEvent::Done, Engine::Ref<Engine::Component>(this),
+                            [this](Engine::Component*, const OwnSongProgress&) {
+                                if (tab_ >= 0) ReloadData(tab_);
+                            });
 }
 
 std::vector<SongData*> SongListView::TabSongs(int indexType) {
@@ -42,6 +48,9 @@ std::vector<SongData*> SongListView::TabSongs(int indexType) {
             break;
         case kFavoriteTab:
             songs = data->GetFavoriteSongList();
+            break;
+        case kMySongsTab:
+            songs = data->GetMySongList();
             break;
         default:
             return {};
@@ -80,7 +89,9 @@ void SongListView::ReloadData(int indexType) {
     MoveAnimation();
     if (Engine::Text* hint = emptyHint.get()) {
         hint->gameObject()->SetActive(songList.empty());
-        hint->setText(indexType == kFavoriteTab ? kNoFavouritesText : kNoSongsText);
+        hint->setText(indexType == kFavoriteTab  ? kNoFavouritesText
+                      : indexType == kMySongsTab ? kNoOwnSongsText
+                                                 : kNoSongsText);
     }
 }
 

@@ -9,9 +9,10 @@ class RectTransform;
 class Text;
 }  // namespace Engine
 
-// The song list with its four tabs (0 new, 1 all, 2 hot, 3 favourite) on the recycling list: a
-// thousand songs make as many row objects as ten. On the all-songs tab, when the cross-promotion
-// catalogue has apps, ad rows sit at positions 2, 16, 32, 48, ... Each reload slides the rows in.
+// The song list with its five tabs (0 new, 1 all, 2 hot, 3 favourite, 4 the player's own songs) on the
+// recycling list: a thousand songs make as many row objects as ten. On the all-songs tab, when the
+// cross-promotion catalogue has apps, ad rows sit at positions 2, 16, 32, 48, ... Each reload slides the rows
+// in.
 //
 // To put it in a screen: make an area for it and call Create, set its host (the screen whose music
 // previews pause), and reload it with a tab:
@@ -26,12 +27,18 @@ public:
     static constexpr int kAllTab = 1;
     static constexpr int kHotTab = 2;
     static constexpr int kFavoriteTab = 3;
+    static constexpr int kMySongsTab = 4;
+    static constexpr int kTabCount = 5;
+    // The tabs' captions, in tab order.
+    static constexpr const char* kTabNames[kTabCount] = {"New", "All", "Hot", "Favourite", "My songs"};
     // Ad rows: the first at position 2, then every position from 3 on that is a multiple of 16.
     static constexpr int kFirstAdPosition = 2;
     static constexpr int kAdEvery = 16;
     static constexpr const char* kNoFavouritesText =
         "No favourites yet.\nTap the heart on a song to keep it here.";
     static constexpr const char* kNoSongsText = "No songs here yet.";
+    static constexpr const char* kNoOwnSongsText =
+        "No songs of your own yet.\nDrop an MP3 on the window to make it a level.";
 
     Engine::Ref<Engine::Component> mainView;  // the host; an IMenuMusic when it has music
     Engine::Ref<Engine::Text> emptyHint;      // shown over an empty tab

@@ -36,12 +36,16 @@ class Tree:
         self.dir.cleanup()
 
 
-# Records below Run, both on Engine: a tree that keeps the order.
+# Records below Songmaking below Run, all on Engine, the tools on Songmaking: a tree that keeps
+# the order.
 CLEAN = {
     "src/Engine/Core/Log.h": "#pragma once\n#include <SDL2/SDL.h>\n",
     "src/Records/SongData.h": '#pragma once\n#include "Engine/Core/Log.h"\n',
     "src/Run/Ball.h": '#pragma once\n#include "Records/SongData.h"\n#include "Engine/Core/Log.h"\n',
     "tools/content/Chart.h": '#pragma once\n#include "Records/SongData.h"\n',
+    "src/Songmaking/Import/SongImporter.h": '#pragma once\n#include "Records/SongData.h"\n',
+    "tools/content/Import.cpp": '#include "Songmaking/Import/SongImporter.h"\n',
+    "src/Run/Level.cpp": '#include "Songmaking/Import/SongImporter.h"\n',
     "src/Records/CMakeLists.txt": "rh_module(game_records ${DIR} LINKS engine_core simdjson::simdjson)\n",
     "src/Run/CMakeLists.txt": "rh_module(game_run ${DIR}\n  LINKS engine_core game_records)\n",
 }
@@ -70,6 +74,11 @@ class CheckLayersTest(unittest.TestCase):
             ({"tools/content/CMakeLists.txt": "add_executable(rhythmora-content main.cpp)\n"
                                               "target_link_libraries(rhythmora-content PRIVATE game_run)\n"},
              "rhythmora-content (Tools) links game_run (Run)"),
+            ({"src/Songmaking/Import/Level.cpp": '#include "Run/Ball.h"\n'},
+             "src/Songmaking/Import/Level.cpp:1: Songmaking includes Run/Ball.h of Run"),
+            ({"src/Songmaking/CMakeLists.txt": "add_library(game_songmaking_import STATIC a.cpp)\n"
+                                               "target_link_libraries(game_songmaking_import PUBLIC content_build)\n"},
+             "game_songmaking_import (Songmaking) links content_build (Tools)"),
             ({"src/Run/Window.cpp": '#include "Run/Ball.h"\n#include <SDL2/SDL.h>\n'},
              "src/Run/Window.cpp:2: Run includes a platform header"),
             ({"src/Engine/Core/Scene.h": '#pragma once\n#include "Records/SongData.h"\n'},

@@ -1,9 +1,6 @@
-# The content libraries (synthesiser, charts, content build) and the build-time generation of
+# The content tool's libraries (content build, the source import; the synthesiser, analysis,
+# charts and the song import are the game's Songmaking module) and the build-time generation of
 # the game's songs, charts, lists and sounds.
-pkg_check_modules(AUBIO REQUIRED IMPORTED_TARGET aubio)
-add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/synth ${CMAKE_CURRENT_BINARY_DIR}/synth)
-add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/charts ${CMAKE_CURRENT_BINARY_DIR}/charts)
-add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/analysis ${CMAKE_CURRENT_BINARY_DIR}/analysis)
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/build ${CMAKE_CURRENT_BINARY_DIR}/build)
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/import ${CMAKE_CURRENT_BINARY_DIR}/import)
 
@@ -45,9 +42,9 @@ foreach(item ${_render_items})
     COMMAND rhythmora-content render --song ${item}
       --source ${CMAKE_CURRENT_LIST_DIR}/source
       --cache ${RHYTHMORA_CONTENT_CACHE_DIR}
-      --salt-file $<TARGET_FILE:content_synth>
+      --salt-file $<TARGET_FILE:game_songmaking_synth>
       --stamp ${_stamp}
-    DEPENDS rhythmora-content content_synth ${_content_inputs}
+    DEPENDS rhythmora-content game_songmaking_synth ${_content_inputs}
     COMMENT "Rendering song ${item}"
     VERBATIM)
   list(APPEND _song_stamps ${_stamp})
@@ -59,11 +56,11 @@ add_custom_command(OUTPUT ${_content_stamp}
     --resources-out ${CMAKE_BINARY_DIR}/bin/Resources
     --server-out ${RHYTHMORA_CONTENT_SERVER_DIR}
     --cache ${RHYTHMORA_CONTENT_CACHE_DIR}
-    --salt-file $<TARGET_FILE:content_synth>
+    --salt-file $<TARGET_FILE:game_songmaking_synth>
     --app-version ${PROJECT_VERSION}
     --jobs 2
     --stamp ${_content_stamp}
-  DEPENDS rhythmora-content content_synth ${_content_inputs} ${_song_stamps}
+  DEPENDS rhythmora-content game_songmaking_synth ${_content_inputs} ${_song_stamps}
   COMMENT "Building the game's content: songs, charts, covers, previews, lists, sounds"
   VERBATIM)
 add_custom_target(rhythmora_content ALL DEPENDS ${_content_stamp})

@@ -4,9 +4,9 @@
 
 #include "CipherOptions.h"
 #include "CommandArgs.h"
+#include "Songmaking/Charts/ChartGenerator.h"
 #include "build/ContentBuilder.h"
-#include "charts/ChartGenerator.h"
-#include "import/SongImporter.h"
+#include "import/SourceImporter.h"
 
 namespace ContentTools {
 namespace {
@@ -51,7 +51,7 @@ int ImportCommand::Run(const std::vector<std::string>& argv) {
         return Fail(err);
     if (a.positional().size() != 1) return Fail("give exactly one file to import");
     const std::string file = a.positional().front();
-    SongImporter::Request req;
+    SourceImporter::Request req;
     req.title = a.Get("--title");
     if (req.title.empty()) return Fail("--title is required");
     req.artist = a.Get("--artist");
@@ -65,7 +65,7 @@ int ImportCommand::Run(const std::vector<std::string>& argv) {
     const std::string sourceDir = a.Get("--source");
 #endif
     int shown = -1;
-    const SongImporter::Result r = SongImporter::Import(
+    const SourceImporter::Result r = SourceImporter::Import(
         file, req,
         [&](const char* stage, double f) {
             const int pct = static_cast<int>(f * 100);

@@ -6,11 +6,11 @@
 #include <fstream>
 
 #include "CommandArgs.h"
-#include "analysis/AttackEnvelope.h"
-#include "analysis/TimbreProfile.h"
-#include "charts/ChartGenerator.h"
-#include "import/AudioFileReader.h"
-#include "import/SongImporter.h"
+#include "Songmaking/Analysis/AttackEnvelope.h"
+#include "Songmaking/Analysis/TimbreProfile.h"
+#include "Songmaking/Charts/ChartGenerator.h"
+#include "Songmaking/Import/AudioFileReader.h"
+#include "Songmaking/Import/SongImporter.h"
 
 namespace ContentTools {
 namespace {

@@ -11,16 +11,16 @@
 #include <thread>
 
 #include "CommandArgs.h"
-#include "analysis/AttackEnvelope.h"
-#include "analysis/ScoreVariety.h"
-#include "analysis/TimbreProfile.h"
+#include "Songmaking/Analysis/AttackEnvelope.h"
+#include "Songmaking/Analysis/ScoreVariety.h"
+#include "Songmaking/Analysis/TimbreProfile.h"
+#include "Songmaking/Charts/ChartGenerator.h"
+#include "Songmaking/Charts/ScoreEvents.h"
+#include "Songmaking/Synth/Arranger.h"
+#include "Songmaking/Synth/LoudnessMeter.h"
+#include "Songmaking/Synth/Mp3Reader.h"
+#include "Songmaking/Synth/MusicTheory.h"
 #include "build/ContentSource.h"
-#include "charts/ChartGenerator.h"
-#include "charts/ScoreEvents.h"
-#include "synth/Arranger.h"
-#include "synth/LoudnessMeter.h"
-#include "synth/Mp3Reader.h"
-#include "synth/MusicTheory.h"
 
 namespace ContentTools {
 namespace {

@@ -7,14 +7,14 @@
 #include <fstream>
 
 #include "CommandArgs.h"
+#include "Songmaking/Charts/ChartGenerator.h"
+#include "Songmaking/Charts/ChartWriter.h"
+#include "Songmaking/Charts/ScoreEvents.h"
+#include "Songmaking/Synth/Arranger.h"
+#include "Songmaking/Synth/Mp3Writer.h"
+#include "Songmaking/Synth/MusicTheory.h"
+#include "Songmaking/Synth/SongRenderer.h"
 #include "build/SongProducer.h"
-#include "charts/ChartGenerator.h"
-#include "charts/ChartWriter.h"
-#include "charts/ScoreEvents.h"
-#include "synth/Arranger.h"
-#include "synth/Mp3Writer.h"
-#include "synth/MusicTheory.h"
-#include "synth/SongRenderer.h"
 
 namespace ContentTools {
 namespace {

@@ -173,3 +173,76 @@ TEST_F(DataManagerTest, NextSongWrapsAndEmptyCatalogueGivesNone) {
 }
 
 }  // namespace
+
+// The player's own songs are read from their list in the data folder at every catalogue load,
+// after the catalogue's; what does not read, or would stand on a catalogue song, stays out
+// without taking the catalogue with it.
+TEST_F(DataManagerTest, OwnSongsJoinTheCatalogueAtLoadAndABadListIsSkipped) {
+    Package();
+    const std::string own = List({{100000, "Rain Walk"}, {100003, "Night Bus", "normal", false, true}});
+    struct Case {
+        const char* what;
+        std::string list;
+        std::vector<int> expected;  // level ids of the own songs, in list order
+    };
+    const Case cases[] = {
+        {"a whole list", own, {100000, 100003}},
+        {"a list cut short", own.substr(0, own.size() / 2), {}},
+        {"not JSON at all", "this is not a list", {}},
+        {"a record of too few values", R"([[100001,"Short"]])", {}},
+        {"a catalogue id, a catalogue name, an unsafe name and a repeat",
+         List({{1009, "Borrowed"},
+               {100004, "four"},
+               {100005, "../escape"},
+               {100006, "Rain Walk"},
+               {100007, "Rain Walk"}}),
+         {100006}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = WriteDownloaded("GameData/MySongs.json", c.list);
+        // A restart of the game: the catalogue loads again.
+        Engine::DestroyImmediate(DataManager::Instance()->gameObject());
+        auto* dm = DataManager::Instance();
+        ASSERT_NE(dm, nullptr);
+        EXPECT_EQ(Levels(dm->GetMySongList()), c.expected);
+        EXPECT_EQ(dm->SongDataList.size(), songs.size() + c.expected.size()) << "the catalogue is whole";
+        for (SongData* s : dm->GetMySongList()) {
+            EXPECT_EQ(s->SongID, s->LevelID) << "a song id no catalogue song has";
+            EXPECT_TRUE(DataManager::IsMySong(*s));
+        }
+        if (!c.expected.empty()) {
+            const auto& all = dm->GetAllSongList("normal");
+            EXPECT_EQ(all.back()->LevelID, c.expected.back()) << "own songs come after the catalogue's";
+        }
+        EXPECT_TRUE(std::filesystem::exists(path)) << "the player's list is never deleted";
+    }
+}
+
+// A song made while the menus are up joins the lists already built, and one whose name is taken
+// does not.
+TEST_F(DataManagerTest, AFreshOwnSongJoinsTheBuiltListsAtOnce) {
+    Package();
+    auto* dm = DataManager::Instance();
+    const size_t all = dm->GetAllSongList("normal").size();
+    const size_t fresh = dm->GetNewSongList().size();
+    auto make = [](int levelId, const std::string& name) {
+        auto s = std::make_unique<SongData>();
+        s->LevelID = levelId;
+        s->SongName = name;
+        s->Difficulty = "normal";
+        s->IsNewSong = true;
+        return s;
+    };
+    SongData* added = dm->AddMySong(make(100000, "Kitchen Radio"));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->SongID, 100000);
+    EXPECT_EQ(dm->GetAllSongList("normal").size(), all + 1);
+    EXPECT_EQ(dm->GetAllSongList("normal").back()->listIndex, static_cast<int>(all));
+    EXPECT_EQ(dm->GetNewSongList().size(), fresh + 1);
+    EXPECT_EQ(dm->GetMySongList(), std::vector<SongData*>{added});
+    EXPECT_EQ(dm->GetLevelListBySongID(100000), std::vector<SongData*>{added});
+    EXPECT_EQ(dm->AddMySong(make(100001, "KITCHEN radio")), nullptr);
+    EXPECT_EQ(dm->AddMySong(make(100002, "Five")), nullptr);
+    EXPECT_EQ(dm->GetMySongList().size(), 1u);
+}

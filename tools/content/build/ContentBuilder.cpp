@@ -11,11 +11,11 @@
 #include "BrindleTools/AESUtils.h"
 #include "BrindleTools/MD5Utils.h"
 #include "Engine/Net/Url.h"
+#include "Songmaking/Charts/ChartWriter.h"
+#include "Songmaking/Synth/Mp3Writer.h"
 #include "build/OutputFolder.h"
 #include "build/SongProducer.h"
 #include "build/SoundEffects.h"
-#include "charts/ChartWriter.h"
-#include "synth/Mp3Writer.h"
 
 namespace ContentTools {
 namespace {

@@ -7,9 +7,9 @@
 #include <set>
 #include <sstream>
 
+#include "Songmaking/Synth/Arranger.h"
+#include "Songmaking/Synth/MusicTheory.h"
 #include "build/TaskTable.h"
-#include "synth/Arranger.h"
-#include "synth/MusicTheory.h"
 
 namespace ContentTools {
 namespace {

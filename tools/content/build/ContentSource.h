@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "synth/Style.h"
+#include "Songmaking/Synth/Style.h"
 
 namespace ContentTools {
 

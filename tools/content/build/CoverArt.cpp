@@ -8,7 +8,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
-#include "synth/Rng.h"
+#include "Songmaking/Synth/Rng.h"
 
 namespace ContentTools {
 namespace {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "synth/Style.h"
+#include "Songmaking/Synth/Style.h"
 
 namespace ContentTools {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "charts/ChartWriter.h"
+#include "Songmaking/Charts/ChartWriter.h"
 
 namespace ContentTools {
 

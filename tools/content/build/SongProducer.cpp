@@ -6,18 +6,19 @@
 #include <fstream>
 #include <iterator>
 
-#include "analysis/AttackEnvelope.h"
+#include "Songmaking/Analysis/AttackEnvelope.h"
+#include "Songmaking/Charts/ChartGenerator.h"
+#include "Songmaking/Charts/OnsetAnalysis.h"
+#include "Songmaking/Charts/ScoreEvents.h"
+#include "Songmaking/Import/ImportedChart.h"
+#include "Songmaking/Synth/Arranger.h"
+#include "Songmaking/Synth/Mastering.h"
+#include "Songmaking/Synth/Mp3Reader.h"
+#include "Songmaking/Synth/Mp3Writer.h"
+#include "Songmaking/Synth/Rng.h"
+#include "Songmaking/Synth/SongRenderer.h"
 #include "build/CoverArt.h"
 #include "build/OutputFolder.h"
-#include "charts/ChartGenerator.h"
-#include "charts/OnsetAnalysis.h"
-#include "charts/ScoreEvents.h"
-#include "synth/Arranger.h"
-#include "synth/Mastering.h"
-#include "synth/Mp3Reader.h"
-#include "synth/Mp3Writer.h"
-#include "synth/Rng.h"
-#include "synth/SongRenderer.h"
 
 namespace ContentTools {
 namespace fs = std::filesystem;
@@ -97,10 +98,7 @@ bool SongProducer::Produce(const SongEntry& song, const Options& opt, ProducedSo
             return false;
         }
         out.bpm = analysis.bpm;
-        ChartSource cs = analysis.ToChartSource();
-        const AttackEnvelope attacks = AttackEnvelope::Of(audio);
-        cs.audible = [&](double ms) { return attacks.StrengthAt(ms) >= AttackEnvelope::kAudible; };
-        out.chart = ChartGenerator::Generate(cs, song.difficulty);
+        out.chart = ImportedChart::Make(analysis, audio, song.difficulty);
         double start = analysis.full.empty() ? audio.seconds() * 0.25 : analysis.full.front().fromMs / 1000.0;
         if (!Encode(PreviewClip(audio, start), opt.previewKbps, song, out.preview, error)) return false;
         out.cover = CoverArt::Png(Style::Chill, Rng::Hash(song.title.c_str()));

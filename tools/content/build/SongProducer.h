@@ -1,10 +1,10 @@
 #pragma once
 #include <string>
 
+#include "Songmaking/Charts/Chart.h"
+#include "Songmaking/Synth/Score.h"
+#include "Songmaking/Synth/StereoBuffer.h"
 #include "build/ContentSource.h"
-#include "charts/Chart.h"
-#include "synth/Score.h"
-#include "synth/StereoBuffer.h"
 
 namespace ContentTools {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "synth/Biquad.h"
-#include "synth/Mastering.h"
-#include "synth/MusicTheory.h"
-#include "synth/Oscillator.h"
-#include "synth/Reverb.h"
-#include "synth/Rng.h"
+#include "Songmaking/Synth/Biquad.h"
+#include "Songmaking/Synth/Mastering.h"
+#include "Songmaking/Synth/MusicTheory.h"
+#include "Songmaking/Synth/Oscillator.h"
+#include "Songmaking/Synth/Reverb.h"
+#include "Songmaking/Synth/Rng.h"
 
 namespace ContentTools {
 namespace {

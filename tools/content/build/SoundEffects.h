@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "synth/StereoBuffer.h"
+#include "Songmaking/Synth/StereoBuffer.h"
 
 namespace ContentTools {
 

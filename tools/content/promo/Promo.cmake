@@ -14,12 +14,12 @@ add_custom_command(OUTPUT ${_promo_stamp}
     --server-out ${RHYTHMORA_PROMOTION_SERVER_DIR}
     --cache ${RHYTHMORA_PROMO_CACHE_DIR}
     --salt-file $<TARGET_FILE:content_promo>
-    --salt-file $<TARGET_FILE:content_synth>
+    --salt-file $<TARGET_FILE:game_songmaking_synth>
     --salt-file $<TARGET_FILE:engine_video>
     --font ${RH_DEJAVU_SANS}
     --bold-font ${RH_DEJAVU_SANS_BOLD}
     --stamp ${_promo_stamp}
-  DEPENDS rhythmora-content content_promo content_synth engine_video ${RH_DEJAVU_SANS} ${RH_DEJAVU_SANS_BOLD}
+  DEPENDS rhythmora-content content_promo game_songmaking_synth engine_video ${RH_DEJAVU_SANS} ${RH_DEJAVU_SANS_BOLD}
   COMMENT "Building the promotion content: video, catalogue, icons, GIFs, banners"
   VERBATIM)
 add_custom_target(rhythmora_promo ALL DEPENDS ${_promo_stamp})

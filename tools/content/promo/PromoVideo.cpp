@@ -12,9 +12,9 @@
 
 #include "Engine/UI/Font.h"
 #include "Engine/Video/VideoWriter.h"
+#include "Songmaking/Synth/Arranger.h"
+#include "Songmaking/Synth/SongRenderer.h"
 #include "promo/PromoArt.h"
-#include "synth/Arranger.h"
-#include "synth/SongRenderer.h"
 
 namespace ContentTools {
 

@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
+#include "Songmaking/Synth/StereoBuffer.h"
 #include "promo/PromoApps.h"
 #include "promo/PromoCanvas.h"
-#include "synth/StereoBuffer.h"
 
 namespace Engine {
 class Font;

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "analysis/AttackEnvelope.h"
-#include "analysis/ScoreVariety.h"
-#include "analysis/TimbreProfile.h"
-#include "synth/Rng.h"
+#include "Songmaking/Analysis/AttackEnvelope.h"
+#include "Songmaking/Analysis/ScoreVariety.h"
+#include "Songmaking/Analysis/TimbreProfile.h"
+#include "Songmaking/Synth/Rng.h"
 
 namespace {
 

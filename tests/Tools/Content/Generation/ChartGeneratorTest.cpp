@@ -6,10 +6,10 @@
 #include "ContentTestSupport.h"
 #include "Records/JsonArrayReader.h"
 #include "Records/NoteData.h"
-#include "charts/ChartGenerator.h"
-#include "charts/ChartWriter.h"
-#include "charts/ScoreEvents.h"
-#include "synth/Arranger.h"
+#include "Songmaking/Charts/ChartGenerator.h"
+#include "Songmaking/Charts/ChartWriter.h"
+#include "Songmaking/Charts/ScoreEvents.h"
+#include "Songmaking/Synth/Arranger.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "Catalogue/DataManager.h"
 #include "Records/NoteData.h"
-#include "synth/Mp3Writer.h"
-#include "synth/StereoBuffer.h"
+#include "Songmaking/Synth/Mp3Writer.h"
+#include "Songmaking/Synth/StereoBuffer.h"
 
 namespace contenttest {
 

@@ -3,10 +3,10 @@
 #include <map>
 
 #include "ContentTestSupport.h"
+#include "Songmaking/Synth/Arranger.h"
 #include "Support/TestSupport.h"
 #include "build/ContentBuilder.h"
 #include "build/ContentSource.h"
-#include "synth/Arranger.h"
 
 namespace {
 

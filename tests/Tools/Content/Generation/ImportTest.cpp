@@ -5,16 +5,16 @@
 
 #include "BrindleTools/AESUtils.h"
 #include "ContentTestSupport.h"
+#include "Songmaking/Charts/OnsetAnalysis.h"
+#include "Songmaking/Import/OnsetAnalyzer.h"
+#include "Songmaking/Import/SongImporter.h"
+#include "Songmaking/Synth/Arranger.h"
+#include "Songmaking/Synth/LoudnessMeter.h"
+#include "Songmaking/Synth/Mp3Reader.h"
+#include "Songmaking/Synth/Rng.h"
+#include "Songmaking/Synth/SongRenderer.h"
 #include "Support/TestSupport.h"
 #include "build/ContentBuilder.h"
-#include "charts/OnsetAnalysis.h"
-#include "import/OnsetAnalyzer.h"
-#include "import/SongImporter.h"
-#include "synth/Arranger.h"
-#include "synth/LoudnessMeter.h"
-#include "synth/Mp3Reader.h"
-#include "synth/Rng.h"
-#include "synth/SongRenderer.h"
 
 namespace {
 

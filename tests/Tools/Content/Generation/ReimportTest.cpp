@@ -7,13 +7,13 @@
 #include <cmath>
 
 #include "ContentTestSupport.h"
+#include "Songmaking/Charts/ChartGenerator.h"
+#include "Songmaking/Charts/ScoreEvents.h"
+#include "Songmaking/Import/SongImporter.h"
+#include "Songmaking/Synth/Arranger.h"
+#include "Songmaking/Synth/Mp3Reader.h"
 #include "Support/TestSupport.h"
 #include "build/ContentSource.h"
-#include "charts/ChartGenerator.h"
-#include "charts/ScoreEvents.h"
-#include "import/SongImporter.h"
-#include "synth/Arranger.h"
-#include "synth/Mp3Reader.h"
 
 namespace {
 

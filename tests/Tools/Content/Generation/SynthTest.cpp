@@ -5,13 +5,13 @@
 #include <set>
 
 #include "ContentTestSupport.h"
-#include "charts/ScoreEvents.h"
-#include "synth/Arranger.h"
-#include "synth/Mastering.h"
-#include "synth/Mp3Reader.h"
-#include "synth/Mp3Writer.h"
-#include "synth/MusicTheory.h"
-#include "synth/SongRenderer.h"
+#include "Songmaking/Charts/ScoreEvents.h"
+#include "Songmaking/Synth/Arranger.h"
+#include "Songmaking/Synth/Mastering.h"
+#include "Songmaking/Synth/Mp3Reader.h"
+#include "Songmaking/Synth/Mp3Writer.h"
+#include "Songmaking/Synth/MusicTheory.h"
+#include "Songmaking/Synth/SongRenderer.h"
 
 namespace {
 
