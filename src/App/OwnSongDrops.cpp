@@ -1,6 +1,7 @@
 #include "App/OwnSongDrops.h"
 
-#include "App/LoadingScene.h"
+#include "App/GameScene.h"
+#include "App/TitleScene.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
@@ -31,7 +32,8 @@ void OwnSongDrops::Update() {
     for (const std::string& path : Engine::Input::droppedFiles()) Offer(path);
     // The loading screen brings the song lists up to date first: the catalogue the import joins
     // is the one the menus will show.
-    if (!pending_.empty() && Engine::SceneManager::GetActiveScene().name() != LoadingScene::kName) {
+    const std::string& scene = Engine::SceneManager::GetActiveScene().name();
+    if (!pending_.empty() && (scene == TitleScene::kName || scene == GameScene::kName)) {
         const std::string path = std::move(pending_);
         pending_.clear();
         Offer(path);

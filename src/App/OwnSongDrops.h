@@ -6,9 +6,9 @@
 
 // Songs the player hands the game, each made into a level of "My songs" by OwnSongImport with the
 // import panel following it: files dropped on the window (read from Engine::Input each frame)
-// and `rhythmora --import FILE` (started as soon as the catalogue is up, past the loading
-// screen). A file dropped while a run is played is refused with a toast: the import's work would
-// take the run's frames, and the panel its screen.
+// and `rhythmora --import FILE` (started once the loading screen has brought the song lists up
+// to date: on the title or the menus). A file dropped while a run is played is refused with a toast: the
+// import's work would take the run's frames, and the panel its screen.
 class OwnSongDrops : public Engine::Component {
 public:
     static constexpr const char* kDuringRun = "Finish the run first, then drop the song again.";

@@ -38,7 +38,7 @@ public:
         "No favourites yet.\nTap the heart on a song to keep it here.";
     static constexpr const char* kNoSongsText = "No songs here yet.";
     static constexpr const char* kNoOwnSongsText =
-        "No songs of your own yet.\nDrop an MP3 on the window to make it a level.";
+        "No songs of your own yet.\nDrop an MP3 on the window\nto make it a level.";
 
     Engine::Ref<Engine::Component> mainView;  // the host; an IMenuMusic when it has music
     Engine::Ref<Engine::Text> emptyHint;      // shown over an empty tab
