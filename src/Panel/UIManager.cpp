@@ -64,7 +64,8 @@ UIManager::UIManager() {
                "MatchPanel",
                "BattleEndPanel",
                "ChallengePanel",
-               "CheckNetPanel"};
+               "CheckNetPanel",
+               "ImportPanel"};
 }
 
 UIManager* UIManager::Instance() {
@@ -99,9 +100,9 @@ bool UIManager::IsStacked(UIType type) {
 
 const char* UIManager::TypeName(UIType type) {
     static constexpr const char* names[kTypeCount] = {
-        "SETTING", "GRADE",    "COINSHOP", "(3)",      "MAIN",      "THEME_MAIN", "GAMEOVER",
-        "REVIVE",  "DOWNLOAD", "TIP",      "MOREGAME", "RANK",      "RATE",       "DAILY",
-        "(14)",    "TASK",     "TRIAL",    "MATCH",    "BATTLEEND", "CHALLENGE",  "CHECKNET"};
+        "SETTING",  "GRADE", "COINSHOP",  "(3)",       "MAIN",     "THEME_MAIN", "GAMEOVER", "REVIVE",
+        "DOWNLOAD", "TIP",   "MOREGAME",  "RANK",      "RATE",     "DAILY",      "(14)",     "TASK",
+        "TRIAL",    "MATCH", "BATTLEEND", "CHALLENGE", "CHECKNET", "IMPORT"};
     return InRange(type) ? names[Index(type)] : "(unknown)";
 }
 

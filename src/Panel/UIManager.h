@@ -46,8 +46,9 @@ public:
         BATTLEEND = 18,
         CHALLENGE = 19,
         CHECKNET = 20,
+        IMPORT = 21,
     };
-    static constexpr int kTypeCount = 21;
+    static constexpr int kTypeCount = 22;
     static constexpr const char* uiPath = "UIPanel/";
     // Reference size of the canvas a self-made manager brings.
     static constexpr float kReferenceWidth = 720.0f;
