@@ -294,6 +294,11 @@ Engine::SceneObject* ImportPanel::BuildTemplate(Engine::Transform* parent) {
     panel->songText = FittedLine(done.root, "songText", TextStyle::Heading, UIStyle::kBodySize,
                                  Pal::textPrimary, {width, 60});
     Pin(panel->songText->rectTransform(), {0.5f, 1}, {0.5f, 0.5f}, Below(kBadge + UIStyle::Space::l, 60));
+    auto* where = UIKit::Label(done.root, "whereText", kWhereText, TextStyle::Caption, Pal::textSecondary,
+                               Engine::TextAnchor::UpperCenter, {width, 64});
+    where->setHorizontalOverflow(Engine::HorizontalWrapMode::Wrap);
+    Pin(where->rectTransform(), {0.5f, 1}, {0.5f, 0.5f},
+        Below(kBadge + UIStyle::Space::l + 60 + UIStyle::Space::xs, 64));
     const float half = (width - UIStyle::Space::l) / 2;
     auto play = UIButtons::Primary(done.root, "Play", {half, UIStyle::kButtonHeight}, UIIcons::kPlay);
     play.root->gameObject()->setName("playBtn");

@@ -37,6 +37,7 @@ public:
     static constexpr const char* kWorkingTitle = "Making your song";
     static constexpr const char* kDoneTitle = "Added to My songs";
     static constexpr const char* kFailedTitle = "Could not make a level";
+    static constexpr const char* kWhereText = "Find it in the song list under My songs";
     // Shown for a failure that came without words of its own.
     static constexpr const char* kNoReason = "Something went wrong while making the level.";
     // Longer file names lose their middle, so the name keeps its start and its extension.
