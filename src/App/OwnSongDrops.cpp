@@ -1,13 +1,17 @@
 #include "App/OwnSongDrops.h"
 
-#include "App/GameScene.h"
-#include "App/TitleScene.h"
+#include "Catalogue/LevelFiles.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
+#include "Engine/Core/Time.h"
 #include "Engine/Platform/Input.h"
 #include "Panel/UIManager.h"
+#include "Profile/PlayerLocalData.h"
+#include "Records/SongData.h"
 #include "Run/GameManager.h"
+#include "Screens/DownLoadPanel.h"
+#include "Screens/ImportPanel.h"
 #include "Songmaking/OwnSongImport.h"
 
 namespace {
@@ -30,10 +34,15 @@ void OwnSongDrops::OnDestroy() {
 
 void OwnSongDrops::Update() {
     for (const std::string& path : Engine::Input::droppedFiles()) Offer(path);
-    // The loading screen brings the song lists up to date first: the catalogue the import joins
-    // is the one the menus will show.
-    const std::string& scene = Engine::SceneManager::GetActiveScene().name();
-    if (!pending_.empty() && (scene == TitleScene::kName || scene == GameScene::kName)) {
+    // --import's file waits for the main menu to settle, past the title, any first run and the dialogs the
+    // menu opens on arrival, so that the panel is on top and its "Play" has a game scene to start in.
+    if (pending_.empty()) return;
+    UIManager* ui = UIManager::Current();
+    GameManager* run = GameManager::Instance();
+    const bool menuFree =
+        ui && ui->IsActive(UIManager::UIType::MAIN) && run && !run->IsPlay && !DialogOpen(*ui);
+    menuFreeSeconds_ = menuFree ? menuFreeSeconds_ + Engine::Time::unscaledDeltaTime : 0;
+    if (menuFreeSeconds_ >= kSettleSeconds) {
         const std::string path = std::move(pending_);
         pending_.clear();
         Offer(path);
@@ -60,8 +69,38 @@ bool OwnSongDrops::Offer(const std::string& path) {
     return true;
 }
 
+bool OwnSongDrops::DialogOpen(const UIManager& ui) {
+    for (const auto& [type, panel] : ui.PanelDict())
+        if (type != UIManager::UIType::MAIN && type != UIManager::UIType::TIP && ui.IsActive(type))
+            return true;
+    return false;
+}
+
 void OwnSongDrops::Toast(const char* text) {
     if (UIManager* ui = UIManager::Instance()) ui->ShowTip(text, kToastSeconds);
 }
 
-void OwnSongDrops::OpenPanel() {}
+void OwnSongDrops::OpenPanel() {
+    ImportPanel::Open(
+        [] {
+            OwnSongImport* import = OwnSongImport::Instance();
+            return import ? import->Progress() : OwnSongProgress{};
+        },
+        [](const std::string& songName) { PlaySong(songName); });
+}
+
+void OwnSongDrops::PlaySong(const std::string& songName) {
+    SongData* song = LevelFiles::FindSong(songName);
+    UIManager* ui = UIManager::Instance();
+    if (!song || !ui) return;
+    // The menus' game scene starts runs; over the title there is none yet.
+    if (!GameManager::Instance()) {
+        Toast(kPlayFromMenu);
+        return;
+    }
+    // As a row of the song list does: the download screen finds the files on the device and
+    // starts the run.
+    if (auto* panel = dynamic_cast<DownLoadPanel*>(ui->ShowPanel(UIManager::UIType::DOWNLOAD, true)))
+        panel->InitData(song, "endless");
+    PlayerLocalData::SetPlayingSongIdx(song->listIndex);
+}

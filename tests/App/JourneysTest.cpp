@@ -93,12 +93,15 @@ protected:
         return v;
     }
     // Runs the game headless on the test's data folder with this input script.
-    Outcome Game(const std::string& script) { return Finish(Launch(script)); }
-    pid_t Launch(const std::string& script) {
+    Outcome Game(const std::string& script, const std::vector<std::string>& extra = {}) {
+        return Finish(Launch(script, extra));
+    }
+    pid_t Launch(const std::string& script, const std::vector<std::string>& extra = {}) {
         const std::string exe = std::string(RH_BIN_DIR) + "/rhythmora";
         const std::string errPath = dir.file("stderr.txt");
         std::vector<std::string> all{exe,        "--headless",     "--data-dir",
                                      dir.path(), "--input-script", Script(script)};
+        all.insert(all.end(), extra.begin(), extra.end());
         pid_t pid = ::fork();
         if (pid == 0) {
             std::freopen("/dev/null", "w", stdout);
@@ -323,6 +326,41 @@ TEST_F(JourneysTest, AServerThatFailsMidDownloadAndComesBackIsRetriedIntoTheRun)
     EXPECT_TRUE(rhtest::ReadFile(music) == rhtest::ReadFile(content + "/music/songs/" + song + ".mp3"));
     EXPECT_TRUE(rhtest::ReadFile(chart) ==
                 rhtest::ReadFile(content + "/Rhythmora/level/" + song + "-hard.json"));
+}
+
+// A returning player starts the game with a song of their own (`--import FILE`): once the menu
+// is free the import panel follows the making of the level, and its "Play" starts a run of the
+// new song from the files on the device.
+TEST_F(JourneysTest, ASongImportedAtStartIsPlayedFromTheImportPanel) {
+    ServerIsAway();
+    ReturningPlayer(0);
+    const std::string song = dir.file("harbour_demo.mp3");
+    std::filesystem::copy_file(std::string(RH_BIN_DIR) + "/Resources/Musics/Neon Harbor.mp3", song);
+    Outcome o = Game(
+        "until panel MAIN 15\n"
+        "until panel DAILY 5\n"
+        "expect nopanel IMPORT\n"
+        "wait 1.5\n"
+        "tap \"cancelBtn\"\n"
+        "until nopanel DAILY 5\n"
+        "until panel IMPORT 10\n"
+        "# the import works in real time beside the virtual clock\n"
+        "until text \"Added to My songs\" 20000\n"
+        "expect text \"harbour demo\"\n"
+        "tap \"Play\"\n"
+        "until panel DOWNLOAD 10\n"
+        "until nopanel DOWNLOAD 10\n"
+        "expect text \"Drag to start\"\n"
+        "autoplay on\n"
+        "until notext \"Drag to start\" 5\n"
+        "wait 20\n"
+        "expect nopanel REVIVE\n",
+        {"--import", song});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(Has(rhtest::ReadFile(dir.file("GameData/MySongs.json")), "\"harbour demo\""));
+    EXPECT_TRUE(rhtest::Exists(dir.file("harbour demo.mp3")));
+    EXPECT_TRUE(rhtest::Exists(dir.file("Level/harbour demo-hard.json")));
+    EXPECT_TRUE(Has(o.log, "DownLoadPanel: start harbour demo")) << "the run is of the new song";
 }
 
 }  // namespace

@@ -21,8 +21,10 @@
 #include "Catalogue/LevelFiles.h"
 #include "Engine/Core/SceneManager.h"
 #include "Engine/Core/SceneObject.h"
+#include "Panel/UIManager.h"
 #include "Records/OwnSongEvent.h"
 #include "Records/SongData.h"
+#include "Screens/ImportPanel.h"
 #include "Songmaking/OwnSongImport.h"
 #include "Support/TestSupport.h"
 
@@ -114,6 +116,14 @@ TEST_F(OwnSongTest, ASongOfOurOwnDroppedOnTheWindowBecomesALevelAutoplayFinishes
     EXPECT_EQ(done.file, "paper_lanterns  (live).mp3");
     ASSERT_EQ(posted_.size(), 1u);
     EXPECT_EQ(posted_[0].songName, done.songName);
+    // The import panel followed it and shows the new song; the player closes it.
+    auto* panel = dynamic_cast<ImportPanel*>(UIManager::Instance()->GetPanel(UIManager::UIType::IMPORT));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(UIManager::Instance()->IsActive(UIManager::UIType::IMPORT));
+    EXPECT_EQ(panel->view(), ImportPanel::View::Done);
+    panel->OkClick();
+    for (int i = 0; i < 120 && UIManager::Instance()->IsActive(UIManager::UIType::IMPORT); ++i) Step();
+    EXPECT_FALSE(UIManager::Instance()->IsActive(UIManager::UIType::IMPORT));
 
     // In the catalogue at once, with its files where downloaded songs are.
     DataManager* data = DataManager::Instance();
@@ -181,6 +191,10 @@ TEST_F(OwnSongTest, FilesThatAreNoSongFailWithWordsAndChangeNothing) {
         EXPECT_EQ(failed.error.rfind(c.error, 0), 0u) << failed.error;
         ASSERT_EQ(posted_.size(), 1u);
         EXPECT_EQ(posted_[0].error, failed.error);
+        auto* panel = dynamic_cast<ImportPanel*>(UIManager::Instance()->GetPanel(UIManager::UIType::IMPORT));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->view(), ImportPanel::View::Failed);
+        panel->OkClick();
         EXPECT_EQ(Snapshot(dataDir()), before);
         EXPECT_EQ(ReadAll(LevelFiles::MySongList()), list);
         EXPECT_EQ(DataManager::Instance()->GetMySongList().size(), 1u);
