@@ -37,12 +37,23 @@ TEST(CommandLineRunOptions, BadCombinationsAndValuesAreErrors) {
         {"--replay", "2.5"},
         {"--replay", "12", "--play", "y"},
         {"--replay", "12", "--show", "TIP"},
+        {"--import"},
+        {"--import", ""},
+        {"--import", "a.mp3", "--play", "x"},
+        {"--import", "a.mp3", "--autoplay", "--song", "x"},
+        {"--import", "a.mp3", "--show", "MAIN"},
     };
     for (const auto& args : bad) {
         std::string joined;
         for (const auto& a : args) joined += a + " ";
         EXPECT_FALSE(CommandLine::Parse(args).error.empty()) << joined;
     }
+}
+
+TEST(CommandLineRunOptions, ImportTakesASongFileBesideAnOrdinaryStart) {
+    const CommandLine c = CommandLine::Parse({"--import", "/music/my song.mp3", "--data-dir", "d"});
+    EXPECT_TRUE(c.error.empty()) << c.error;
+    EXPECT_EQ(c.importFile, "/music/my song.mp3");
 }
 
 TEST(CommandLineRunOptions, ReplayTakesARunId) {
