@@ -335,7 +335,10 @@ TEST_F(JourneysTest, ASongImportedAtStartIsPlayedFromTheImportPanel) {
     ServerIsAway();
     ReturningPlayer(0);
     const std::string song = dir.file("harbour_demo.mp3");
-    std::filesystem::copy_file(std::string(RH_BIN_DIR) + "/Resources/Musics/Neon Harbor.mp3", song);
+    // The first 45 s or so of one of our songs: enough for a level, quicker to make than the whole.
+    rhtest::WriteFile(
+        song,
+        rhtest::ReadFile(std::string(RH_BIN_DIR) + "/Resources/Musics/Neon Harbor.mp3").substr(0, 900000));
     Outcome o = Game(
         "until panel MAIN 15\n"
         "until panel DAILY 5\n"
