@@ -24,6 +24,7 @@
 #include "Panel/UIManager.h"
 #include "Records/OwnSongEvent.h"
 #include "Records/SongData.h"
+#include "Run/GameManager.h"
 #include "Screens/ImportPanel.h"
 #include "Songmaking/OwnSongImport.h"
 #include "Support/TestSupport.h"
@@ -148,7 +149,17 @@ TEST_F(OwnSongTest, ASongOfOurOwnDroppedOnTheWindowBecomesALevelAutoplayFinishes
     launch.reportPath = dataDir() + "/report.json";
     GameScene::Register(launch);
     ASSERT_TRUE(Engine::SceneManager::LoadScene(GameScene::kName));
-    for (int i = 0; i < 60 * 400 && !fs::exists(launch.reportPath); ++i) Step();
+    for (int i = 0; i < 60 * 400 && !fs::exists(launch.reportPath); ++i) {
+        Step();
+        if (i == 60 * 10) {
+            // A file dropped while the run is played is refused; the run goes on.
+            ASSERT_TRUE(GameManager::Instance() && GameManager::Instance()->IsPlay);
+            platform().InjectFileDrop(dropped);
+            Step();
+            EXPECT_FALSE(OwnSongImport::Instance()->Busy());
+            EXPECT_EQ(OwnSongImport::Instance()->Progress().songName, done.songName) << "nothing new started";
+        }
+    }
     ASSERT_TRUE(fs::exists(launch.reportPath));
     const auto report = nlohmann::json::parse(ReadAll(launch.reportPath));
     EXPECT_EQ(report["song"], done.songName);
