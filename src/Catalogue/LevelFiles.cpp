@@ -70,6 +70,11 @@ std::string LevelFiles::DownloadedMusic(const SongData& song) {
     return Engine::Application::persistentDataPath() + "/" + song.SongName + ".mp3";
 }
 
+std::string LevelFiles::DownloadedPreview(const SongData& song) {
+    if (!IsSafeName(song.SongName)) return {};
+    return Engine::Application::persistentDataPath() + "/Audition/" + song.SongName + ".mp3";
+}
+
 const std::string& LevelFiles::ContentServer() {
     return GameConfig::contentServer;
 }

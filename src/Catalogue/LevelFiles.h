@@ -40,6 +40,8 @@ public:
     static std::string PackagedMusic(const SongData& song);    // resource path
     static std::string DownloadedChart(const SongData& song);  // full path in the data folder
     static std::string DownloadedMusic(const SongData& song);  // full path in the data folder
+    // The song list's short listen of a song, fetched from PreviewUrl (or made with an own song).
+    static std::string DownloadedPreview(const SongData& song);  // full path in the data folder
     // The content server's base address (config.json "contentServer").
     static const std::string& ContentServer();
     static std::string ChartUrl(const SongData& song);

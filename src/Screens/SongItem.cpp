@@ -11,7 +11,6 @@
 #include "Catalogue/LevelFiles.h"
 #include "Engine/Audio/AudioClip.h"
 #include "Engine/Audio/AudioSource.h"
-#include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Math/Quaternion.h"
@@ -69,7 +68,7 @@ void SetActive(const Engine::Ref<Engine::SceneObject>& o, bool active) {
 }  // namespace
 
 std::string SongItem::PreviewPath(const SongData& song) {
-    return Engine::Application::persistentDataPath() + "/Audition/" + song.SongName + ".mp3";
+    return LevelFiles::DownloadedPreview(song);
 }
 
 IMenuMusic* SongItem::Host() const {

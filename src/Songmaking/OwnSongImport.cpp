@@ -27,7 +27,9 @@
 #include "Songmaking/Import/AudioFormat.h"
 #include "Songmaking/Import/ImportedChart.h"
 #include "Songmaking/Import/SongImporter.h"
+#include "Songmaking/Import/SongPreview.h"
 #include "Songmaking/Synth/Mp3Reader.h"
+#include "Songmaking/Synth/Mp3Writer.h"
 
 namespace fs = std::filesystem;
 using ContentTools::SongImporter;
@@ -115,7 +117,7 @@ struct OwnSongImport::Job {
     }
 
     bool Run();
-    bool Save(const std::string& mp3, const std::string& chart);
+    bool Save(const std::string& mp3, const std::string& chart, const std::string& preview);
 };
 
 bool OwnSongImport::Job::Run() {
@@ -160,8 +162,17 @@ bool OwnSongImport::Job::Run() {
         SongData named;
         named.SongName = name;
         return fs::exists(LevelFiles::DownloadedMusic(named), ec) ||
-               fs::exists(LevelFiles::DownloadedChart(named), ec);
+               fs::exists(LevelFiles::DownloadedChart(named), ec) ||
+               fs::exists(LevelFiles::DownloadedPreview(named), ec);
     });
+    // The song list's short listen, as the content build makes one of an imported song.
+    ContentTools::Mp3Writer::Options previewOptions;
+    previewOptions.kbps = ContentTools::SongPreview::kKbps;
+    previewOptions.title = songName;
+    const std::string preview = ContentTools::Mp3Writer::Encode(
+        ContentTools::SongPreview::Cut(heard, ContentTools::SongPreview::ImportedStart(song.analysis, heard)),
+        previewOptions, err);
+    if (preview.empty()) return Fail(PlayerError(err));
     const std::string plainChart = ContentTools::ChartWriter::ToJson(chart);
     const std::string encrypted = BrindleTools::AESUtils::AESEncrypt(plainChart, key, iv);
 
@@ -185,16 +196,18 @@ bool OwnSongImport::Job::Run() {
     r.push_back("1");
     r.push_back(1.0);
     record = r.dump();
-    return Save(song.mp3, encrypted);
+    return Save(song.mp3, encrypted, preview);
 }
 
-bool OwnSongImport::Job::Save(const std::string& mp3, const std::string& chart) {
+bool OwnSongImport::Job::Save(const std::string& mp3, const std::string& chart, const std::string& preview) {
     SongData named;
     named.SongName = songName;
     const fs::path musicPath = LevelFiles::DownloadedMusic(named);
     const fs::path chartPath = LevelFiles::DownloadedChart(named);
+    const fs::path previewPath = LevelFiles::DownloadedPreview(named);
     const fs::path listPath = listFile;
-    if (musicPath.empty() || chartPath.empty()) return Fail("The song's name cannot be a file name");
+    if (musicPath.empty() || chartPath.empty() || previewPath.empty())
+        return Fail("The song's name cannot be a file name");
     fs::path listAside = listPath.parent_path() / "MySongs.damaged.json";
     std::error_code probe;
     for (int n = 2; fs::exists(listAside, probe); ++n)
@@ -225,21 +238,23 @@ bool OwnSongImport::Job::Save(const std::string& mp3, const std::string& chart) 
 
     const std::string part = ".part";
     const fs::path musicTmp = musicPath.string() + part, chartTmp = chartPath.string() + part,
-                   listTmp = listPath.string() + part;
+                   previewTmp = previewPath.string() + part, listTmp = listPath.string() + part;
     auto removeTemporaries = [&] {
         fs::remove(musicTmp, ec);
         fs::remove(chartTmp, ec);
+        fs::remove(previewTmp, ec);
         fs::remove(listTmp, ec);
     };
     std::string err;
     if (!WriteTemporary(musicTmp, mp3, err) || !WriteTemporary(chartTmp, chart, err) ||
-        !WriteTemporary(listTmp, list.dump(1) + "\n", err)) {
+        !WriteTemporary(previewTmp, preview, err) || !WriteTemporary(listTmp, list.dump(1) + "\n", err)) {
         removeTemporaries();
         return Fail(err);
     }
-    // Music and chart first, the list last: until the list names it the song is not there.
+    // The song's files first, the list last: until the list names it the song is not there.
     fs::rename(musicTmp, musicPath, ec);
     if (!ec) fs::rename(chartTmp, chartPath, ec);
+    if (!ec) fs::rename(previewTmp, previewPath, ec);
     if (!ec && damaged) fs::rename(listPath, listAside, ec);
     if (!ec) fs::rename(listTmp, listPath, ec);
     if (ec) {
@@ -248,6 +263,7 @@ bool OwnSongImport::Job::Save(const std::string& mp3, const std::string& chart) 
         std::error_code ignored;
         fs::remove(musicPath, ignored);
         fs::remove(chartPath, ignored);
+        fs::remove(previewPath, ignored);
         if (damaged && !fs::exists(listPath, ignored)) fs::rename(listAside, listPath, ignored);
         return Fail("The level could not be saved: " + why);
     }

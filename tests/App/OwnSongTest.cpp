@@ -133,6 +133,7 @@ TEST_F(OwnSongTest, ASongOfOurOwnDroppedOnTheWindowBecomesALevelAutoplayFinishes
     ASSERT_NE(song, nullptr);
     EXPECT_EQ(LevelFiles::ChartSource(*song), LevelFiles::Source::Downloaded);
     EXPECT_EQ(LevelFiles::MusicSource(*song), LevelFiles::Source::Downloaded);
+    EXPECT_GT(fs::file_size(LevelFiles::DownloadedPreview(*song)), 100000u) << "the song list's listen";
     EXPECT_FALSE(fs::exists(LevelFiles::DownloadedMusic(*song) + ".part"));
 
     // The game starts again: the song is read back from the list with the catalogue.

@@ -11,6 +11,7 @@
 #include "Songmaking/Charts/OnsetAnalysis.h"
 #include "Songmaking/Charts/ScoreEvents.h"
 #include "Songmaking/Import/ImportedChart.h"
+#include "Songmaking/Import/SongPreview.h"
 #include "Songmaking/Synth/Arranger.h"
 #include "Songmaking/Synth/Mastering.h"
 #include "Songmaking/Synth/Mp3Reader.h"
@@ -51,12 +52,7 @@ std::string SongProducer::CacheKey(const SongEntry& song, const std::string& sal
 }
 
 StereoBuffer SongProducer::PreviewClip(const StereoBuffer& full, double startSeconds, double seconds) {
-    const double total = full.seconds();
-    if (startSeconds + seconds > total) startSeconds = std::max(0.0, total - seconds);
-    StereoBuffer clip = full.Slice(static_cast<size_t>(startSeconds * full.sampleRate),
-                                   static_cast<size_t>(seconds * full.sampleRate));
-    Mastering::Fade(clip, 0.4, 2.5);
-    return clip;
+    return SongPreview::Cut(full, startSeconds, seconds);
 }
 
 double SongProducer::PreviewStart(const Score& score) {
@@ -99,7 +95,7 @@ bool SongProducer::Produce(const SongEntry& song, const Options& opt, ProducedSo
         }
         out.bpm = analysis.bpm;
         out.chart = ImportedChart::Make(analysis, audio, song.difficulty);
-        double start = analysis.full.empty() ? audio.seconds() * 0.25 : analysis.full.front().fromMs / 1000.0;
+        const double start = SongPreview::ImportedStart(analysis, audio);
         if (!Encode(PreviewClip(audio, start), opt.previewKbps, song, out.preview, error)) return false;
         out.cover = CoverArt::Png(Style::Chill, Rng::Hash(song.title.c_str()));
         return true;

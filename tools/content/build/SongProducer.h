@@ -2,6 +2,7 @@
 #include <string>
 
 #include "Songmaking/Charts/Chart.h"
+#include "Songmaking/Import/SongPreview.h"
 #include "Songmaking/Synth/Score.h"
 #include "Songmaking/Synth/StereoBuffer.h"
 #include "build/ContentSource.h"
@@ -32,7 +33,7 @@ public:
         int musicKbps = 160;
         int previewKbps = 128;
     };
-    static constexpr double kPreviewSeconds = 30.0;
+    static constexpr double kPreviewSeconds = SongPreview::kSeconds;
     // Bump when the sound of the synthesiser changes in a way the build's salt does not see.
     static constexpr const char* kGeneratorVersion = "synth-3";
 
