@@ -91,11 +91,22 @@ void BM_ImportThreeMinuteSong(benchmark::State& state) {
             state.SkipWithError("the import did not start");
             return;
         }
+        // When each stage began, for the counters: where the time goes.
+        const auto began = std::chrono::steady_clock::now();
+        double chartAt = 0, savingAt = 0;
         while (import->Busy()) {
             app->Frame();
+            const std::string stage = import->Progress().stage;
+            const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            if (chartAt == 0 && stage == OwnSongImport::kWritingChart) chartAt = at;
+            if (savingAt == 0 && stage == OwnSongImport::kSaving) savingAt = at;
             std::this_thread::sleep_for(std::chrono::milliseconds(16));
         }
         state.PauseTiming();
+        const double doneAt = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        state.counters["prepare_s"] = chartAt;
+        state.counters["chart_preview_s"] = savingAt - chartAt;
+        state.counters["save_s"] = doneAt - savingAt;
         const OwnSongProgress p = import->Progress();
         if (p.state != OwnSongProgress::State::Done) {
             state.SkipWithError(p.error.c_str());
