@@ -117,7 +117,8 @@ struct OwnSongImport::Job {
     }
 
     bool Run();
-    bool Save(const std::string& mp3, const std::string& chart, const std::string& preview);
+    bool Save(nlohmann::json rec, const std::string& mp3, const std::string& chart,
+              const std::string& preview);
 };
 
 bool OwnSongImport::Job::Run() {
@@ -152,8 +153,6 @@ bool OwnSongImport::Job::Run() {
     const ContentTools::Chart chart = ContentTools::ImportedChart::Make(song.analysis, heard, difficulty);
     if (chart.Tiles().empty()) return Fail("No steady beat found: no sound of the song can be hopped to");
 
-    Report(kSaving, kSavingAt);
-    if (cancel) throw Cancelled{};
     songName = UniqueTitle(title, [this](const std::string& name) {
         for (const auto& t : taken)
             if (SameName(t, name)) return true;
@@ -173,10 +172,13 @@ bool OwnSongImport::Job::Run() {
         ContentTools::SongPreview::Cut(heard, ContentTools::SongPreview::ImportedStart(song.analysis, heard)),
         previewOptions, err);
     if (preview.empty()) return Fail(PlayerError(err));
+
+    Report(kSaving, kSavingAt);
     const std::string plainChart = ContentTools::ChartWriter::ToJson(chart);
     const std::string encrypted = BrindleTools::AESUtils::AESEncrypt(plainChart, key, iv);
 
-    // The record in the song list's form, read back by SongData like every other.
+    // The record in the song list's form, read back by SongData like every other; its level id
+    // is settled against the list on disk when it is saved.
     nlohmann::json r = nlohmann::json::array();
     r.push_back(levelId);
     r.push_back(songName);
@@ -195,11 +197,11 @@ bool OwnSongImport::Job::Run() {
     r.push_back("0");
     r.push_back("1");
     r.push_back(1.0);
-    record = r.dump();
-    return Save(song.mp3, encrypted, preview);
+    return Save(r, song.mp3, encrypted, preview);
 }
 
-bool OwnSongImport::Job::Save(const std::string& mp3, const std::string& chart, const std::string& preview) {
+bool OwnSongImport::Job::Save(nlohmann::json rec, const std::string& mp3, const std::string& chart,
+                              const std::string& preview) {
     SongData named;
     named.SongName = songName;
     const fs::path musicPath = LevelFiles::DownloadedMusic(named);
@@ -231,7 +233,6 @@ bool OwnSongImport::Job::Save(const std::string& mp3, const std::string& chart, 
     for (const auto& e : list)
         if (e.is_array() && !e.empty() && e[0].is_number_integer())
             levelId = std::max(levelId, e[0].get<int>() + 1);
-    nlohmann::json rec = nlohmann::json::parse(record);
     rec[0] = levelId;
     record = rec.dump();
     list.push_back(rec);

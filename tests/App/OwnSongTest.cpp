@@ -3,6 +3,7 @@
 // words a player can act on, the data folder left as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -54,16 +55,24 @@ std::map<std::string, std::string> Snapshot(const std::string& dir) {
     return out;
 }
 
-// A mono 16-bit WAV of a click every half second.
+// A mono 16-bit WAV of a click every half second (120 BPM), each bar's first one higher.
 std::string ClickWav(double seconds) {
     const int rate = 44100;
-    const auto frames = static_cast<uint32_t>(seconds * rate);
+    std::vector<float> samples(static_cast<size_t>(seconds * rate), 0.0f);
+    int k = 0;
+    for (double ms = 100; ms < seconds * 1000 - 100; ms += 500, ++k) {
+        const auto at = static_cast<size_t>(ms * rate / 1000);
+        const double f = k % 4 == 0 ? 1760 : 1320;
+        for (size_t i = 0; i < 2205 && at + i < samples.size(); ++i) {
+            const double x = static_cast<double>(i) / rate;
+            samples[at + i] += static_cast<float>(0.8 * std::sin(2 * M_PI * f * x) * std::exp(-x / 0.01));
+        }
+    }
     std::string pcm;
-    for (uint32_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i % (rate / 2)) / rate;
-        const auto v = static_cast<int16_t>(t < 0.01 ? 20000 * std::sin(2 * M_PI * 1000 * t) : 0);
-        pcm.push_back(static_cast<char>(v & 0xff));
-        pcm.push_back(static_cast<char>((v >> 8) & 0xff));
+    for (float v : samples) {
+        const auto q = static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767));
+        pcm.push_back(static_cast<char>(q & 0xff));
+        pcm.push_back(static_cast<char>((q >> 8) & 0xff));
     }
     auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
     auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
@@ -215,6 +224,45 @@ TEST_F(OwnSongTest, FilesThatAreNoSongFailWithWordsAndChangeNothing) {
     EXPECT_FALSE(drops_->Offer(files_.path()));
     EXPECT_FALSE(drops_->Offer(files_.file("gone.mp3")));
     EXPECT_FALSE(OwnSongImport::Instance()->Busy());
+}
+
+// A new song joins the list on disk after the songs already in it, with the next id; a list that
+// does not read is kept aside whole, never written over.
+TEST_F(OwnSongTest, AnImportKeepsTheListItJoins) {
+    const std::string kept =
+        R"([[100004,"Old Song","","normal","star",0,"",100,"","steady",120,0,60000,"3","0","1",1]])";
+    struct Case {
+        const char* what;
+        std::string list;
+        int newId;
+        size_t records;
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"a list of one song", kept, 100005, 2, false},
+        {"a damaged list", kept.substr(0, 40), DataManager::kFirstMySongLevelId, 1, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dataDir() + "/GameData");
+        fs::create_directories(dataDir() + "/GameData");
+        std::ofstream(LevelFiles::MySongList(), std::ios::binary) << c.list;
+        Engine::DestroyImmediate(DataManager::Instance()->gameObject());
+        const std::string path = files_.file("clicks " + std::to_string(++n) + ".wav");
+        std::ofstream(path, std::ios::binary) << ClickWav(30);
+        const OwnSongProgress done = DropAndWait(path);
+        ASSERT_EQ(done.state, OwnSongProgress::State::Done) << done.error;
+        const auto list = nlohmann::json::parse(ReadAll(LevelFiles::MySongList()));
+        ASSERT_EQ(list.size(), c.records);
+        EXPECT_EQ(list.back()[0], c.newId);
+        EXPECT_EQ(list.back()[1], done.songName);
+        if (c.records == 2) EXPECT_EQ(list[0], nlohmann::json::parse(kept)[0]) << "the old record as it was";
+        const std::string aside = dataDir() + "/GameData/MySongs.damaged.json";
+        EXPECT_EQ(fs::exists(aside), c.setAside);
+        if (c.setAside) EXPECT_EQ(ReadAll(aside), c.list) << "the damaged list whole";
+        EXPECT_EQ(DataManager::Instance()->GetMySongList().back()->LevelID, c.newId);
+    }
 }
 
 TEST(OwnSongNames, TitlesComeFromTheFileNameTidiedAndUnique) {
