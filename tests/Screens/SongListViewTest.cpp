@@ -17,6 +17,7 @@
 #include "Profile/PlayerLocalData.h"
 #include "Promotion/AdItem.h"
 #include "Promotion/PromoManager.h"
+#include "Records/OwnSongEvent.h"
 #include "ScreenFixture.h"
 #include "Screens/SongCovers.h"
 
@@ -274,6 +275,33 @@ TEST_F(SongListTest, AnEmptyFavouriteTabLaysOutAnEmptyList) {
     EXPECT_TRUE(list->VisibleRows().empty());
     for (auto& row : list->ListItmes) EXPECT_FALSE(row->gameObject()->activeSelf());
     EXPECT_FLOAT_EQ(Content()->sizeDelta().y, kH + 50);
+}
+
+// The "My songs" tab: empty, it says how to add one; a song just made shows on it at once, with no
+// reload asked for.
+TEST_F(SongListTest, TheMySongsTabSaysHowToAddOneAndTakesANewSongAtOnce) {
+    MakeList(6);
+    Catalogue(4);
+    list->ReloadData(SongListView::kMySongsTab);
+    EXPECT_EQ(list->listCount, 0);
+    EXPECT_TRUE(list->emptyHint->gameObject()->activeSelf());
+    EXPECT_EQ(list->emptyHint->text(), SongListView::kNoOwnSongsText);
+
+    auto mine = std::make_unique<SongData>();
+    mine->LevelID = 200000;
+    mine->SongName = "Kitchen Radio";
+    mine->Difficulty = "normal";
+    SongData* added = DataManager::Instance()->AddMySong(std::move(mine));
+    ASSERT_NE(added, nullptr);
+    OwnSongProgress done;
+    done.state = OwnSongProgress::State::Done;
+    done.songName = added->SongName;
+    OwnSongBus::PostNotification(OwnSongEvent::Done, nullptr, done);
+    Step();
+    EXPECT_EQ(list->shownTab(), SongListView::kMySongsTab);
+    ASSERT_EQ(list->listCount, 1);
+    EXPECT_FALSE(list->emptyHint->gameObject()->activeSelf());
+    EXPECT_EQ(VisibleItem(0)->curSong, added);
 }
 
 TEST_F(SongListTest, ReloadSlidesTheRowsInOneAfterAnotherInListOrder) {
