@@ -169,6 +169,13 @@ TEST_F(MainViewTest, TabsReloadOnlyWhenAnotherIsChosen) {
     };
     EXPECT_EQ(caption(3)->color(), Engine::Color::FromBytes(255, 255, 255, 255));
     EXPECT_EQ(caption(1)->color(), Engine::Color::FromBytes(120, 120, 120, 255));
+    // The last tab is the player's own songs.
+    EXPECT_EQ(caption(SongListView::kMySongsTab)->text(), "My songs");
+    menu->songListBtn[SongListView::kMySongsTab]->onClick.Invoke();
+    Step(1);
+    EXPECT_EQ(list->shownTab(), SongListView::kMySongsTab);
+    EXPECT_FLOAT_EQ(menu->greenLine->localPosition().x,
+                    menu->songListBtn[SongListView::kMySongsTab]->transform()->localPosition().x);
 }
 
 TEST_F(MainViewTest, FiguresShowThousandsSeparatorsAndTheEnergyReadsMax) {
