@@ -25,7 +25,7 @@ struct Sprite;
 
 // The home screen between runs (panel MAIN, "MainView"): the coin and star totals, the next song
 // with its music playing as menu music and the big play button, the song of the day, the song list
-// with its four tabs, and the doors to every other screen (coin video, coin shop, skins, tasks,
+// with its five tabs, and the doors to every other screen (coin video, coin shop, skins, tasks,
 // settings, run history, more games), with red dots on tasks and more games. A second view of the same
 // screen, behind the tab bar at the bottom, is the skin screen.
 class MainView : public UIBase, public IMenuMusic {

@@ -11,7 +11,7 @@ class SceneObject;
 class Transform;
 }  // namespace Engine
 
-// The song list on a screen of its own: a header, the four tabs and the list, with the menu music
+// The song list on a screen of its own: a header, the five tabs and the list, with the menu music
 // behind it. The main menu holds the same list in its own layout; this screen shows the list
 // without the menu, for a look at it and for tests.
 class SongListScreen : public UIBase, public IMenuMusic {
