@@ -226,6 +226,20 @@ TEST_F(OwnSongTest, FilesThatAreNoSongFailWithWordsAndChangeNothing) {
     EXPECT_FALSE(OwnSongImport::Instance()->Busy());
 }
 
+// A level that cannot be written (here its chart's folder is a file) fails saying so, and what
+// was written of it before is taken away again.
+TEST_F(OwnSongTest, ALevelThatCannotBeSavedLeavesNothingBehind) {
+    std::ofstream(dataDir() + "/Level", std::ios::binary) << "a file where the chart folder goes";
+    const auto before = Snapshot(dataDir());
+    const std::string path = files_.file("clicks.wav");
+    std::ofstream(path, std::ios::binary) << ClickWav(30);
+    const OwnSongProgress failed = DropAndWait(path);
+    EXPECT_EQ(failed.state, OwnSongProgress::State::Failed);
+    EXPECT_EQ(failed.error.rfind("The level could not be saved", 0), 0u) << failed.error;
+    EXPECT_EQ(Snapshot(dataDir()), before);
+    EXPECT_TRUE(DataManager::Instance()->GetMySongList().empty());
+}
+
 // A new song joins the list on disk after the songs already in it, with the next id; a list that
 // does not read is kept aside whole, never written over.
 TEST_F(OwnSongTest, AnImportKeepsTheListItJoins) {
