@@ -1,5 +1,6 @@
 #include "App/OwnSongDrops.h"
 
+#include "Catalogue/DataManager.h"
 #include "Catalogue/LevelFiles.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
@@ -102,5 +103,8 @@ void OwnSongDrops::PlaySong(const std::string& songName) {
     // starts the run.
     if (auto* panel = dynamic_cast<DownLoadPanel*>(ui->ShowPanel(UIManager::UIType::DOWNLOAD, true)))
         panel->InitData(song, "endless");
+    // Its place in the all-songs list, which the menu's next song follows (built here if no screen
+    // has asked for it yet).
+    if (DataManager* data = DataManager::Instance()) data->GetAllSongList("normal");
     PlayerLocalData::SetPlayingSongIdx(song->listIndex);
 }
