@@ -93,13 +93,17 @@ protected:
         Engine::PlayerPrefs::Close();
         return v;
     }
-    // Runs the game headless on the test's data folder with this input script.
-    Outcome Game(const std::string& script) { return Finish(Launch(script)); }
-    pid_t Launch(const std::string& script) {
+    // Runs the game headless on the test's data folder with this input script (none when empty)
+    // and these further arguments.
+    Outcome Game(const std::string& script, const std::vector<std::string>& args = {}) {
+        return Finish(Launch(script, args));
+    }
+    pid_t Launch(const std::string& script, const std::vector<std::string>& args = {}) {
         const std::string exe = std::string(RH_BIN_DIR) + "/rhythmora";
         const std::string errPath = dir.file("stderr.txt");
-        std::vector<std::string> all{exe,        "--headless",     "--data-dir",
-                                     dir.path(), "--input-script", Script(script)};
+        std::vector<std::string> all{exe, "--headless", "--data-dir", dir.path()};
+        if (!script.empty()) all.insert(all.end(), {"--input-script", Script(script)});
+        all.insert(all.end(), args.begin(), args.end());
         pid_t pid = ::fork();
         if (pid == 0) {
             std::freopen("/dev/null", "w", stdout);
@@ -484,6 +488,14 @@ TEST_F(JourneysTest, AReturningPlayerFetchesAFavouriteRevivesByVideoTriplesTheCo
     for (const auto& s : run->steering)
         if (s.kind == RunHistory::Steer::Kind::Revive) answers.push_back(s.value);
     EXPECT_EQ(answers, (std::vector<float>{1, 0})) << "revived once, declined once";
+
+    // The run played again from the history ends where it ended, at the declined offer, and the
+    // replay's results pay nothing again.
+    const int coinsAfter = Pref("PlayerCoin");
+    Outcome replay = Game("", {"--replay", std::to_string(run->id)});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_TRUE(Has(replay.log, "replay over: score " + std::to_string(score))) << replay.log;
+    EXPECT_EQ(Pref("PlayerCoin"), coinsAfter);
 
     // The fetched songs on disk are the server's, byte for byte.
     for (const std::string& name : {song, next}) {
