@@ -18,6 +18,7 @@
 #include "Promotion/PromoManager.h"
 #include "Screens/AdsPanel.h"
 #include "Screens/CheckNetPanel.h"
+#include "Screens/ImportPanel.h"
 #include "Screens/MainView.h"
 #include "Screens/MoreGamePanel.h"
 #include "Screens/ProtocolPanel.h"
@@ -58,6 +59,7 @@ void AppShell::RegisterSettings() {
 void AppShell::RegisterTemplates() {
     AdsPanel::RegisterTemplate();
     CheckNetPanel::RegisterTemplate();
+    ImportPanel::RegisterTemplate();
     // The promoted apps' icon, banner and list row, and the dialogs that show them.
     AppIcon::RegisterTemplates();
     AdItem::RegisterTemplate();

@@ -15,6 +15,7 @@
 #include "Screens/DownLoadPanel.h"
 #include "Screens/GameOverPanel.h"
 #include "Screens/HistoryScreen.h"
+#include "Screens/ImportPanel.h"
 #include "Screens/LoadScene.h"
 #include "Screens/MainView.h"
 #include "Screens/MoreGamePanel.h"
@@ -44,6 +45,7 @@ void DevTools::Register() {
     SongListScreen::RegisterPreview();
     HistoryScreen::RegisterPreview();
     DownLoadPanel::RegisterPreview();
+    ImportPanel::RegisterPreview();
     TaskPanel::RegisterPreview();
     RatePanel::RegisterPreview();
     MoreGamePanel::RegisterPreview();

@@ -64,7 +64,8 @@ UIManager::UIManager() {
                "MatchPanel",
                "BattleEndPanel",
                "ChallengePanel",
-               "CheckNetPanel"};
+               "CheckNetPanel",
+               "ImportPanel"};
 }
 
 UIManager* UIManager::Instance() {
@@ -99,9 +100,9 @@ bool UIManager::IsStacked(UIType type) {
 
 const char* UIManager::TypeName(UIType type) {
     static constexpr const char* names[kTypeCount] = {
-        "SETTING", "GRADE",    "COINSHOP", "(3)",      "MAIN",      "THEME_MAIN", "GAMEOVER",
-        "REVIVE",  "DOWNLOAD", "TIP",      "MOREGAME", "RANK",      "RATE",       "DAILY",
-        "(14)",    "TASK",     "TRIAL",    "MATCH",    "BATTLEEND", "CHALLENGE",  "CHECKNET"};
+        "SETTING",  "GRADE", "COINSHOP",  "(3)",       "MAIN",     "THEME_MAIN", "GAMEOVER", "REVIVE",
+        "DOWNLOAD", "TIP",   "MOREGAME",  "RANK",      "RATE",     "DAILY",      "(14)",     "TASK",
+        "TRIAL",    "MATCH", "BATTLEEND", "CHALLENGE", "CHECKNET", "IMPORT"};
     return InRange(type) ? names[Index(type)] : "(unknown)";
 }
 
@@ -224,7 +225,24 @@ void UIManager::ClearBackKeyFallback(const Engine::Component* owner) {
     backFallback_ = nullptr;
 }
 
+void UIManager::HoldBackKey(Engine::Ref<Engine::Component> holder) {
+    if (!holder) return;
+    for (const auto& h : backHolders_)
+        if (h.get() == holder.get()) return;
+    backHolders_.push_back(std::move(holder));
+}
+
+void UIManager::ReleaseBackKey(const Engine::Component* holder) {
+    std::erase_if(backHolders_, [holder](const auto& h) { return !h || h.get() == holder; });
+}
+
+bool UIManager::BackKeyHeld() {
+    std::erase_if(backHolders_, [](const auto& h) { return !h; });
+    return !backHolders_.empty();
+}
+
 void UIManager::OnBackKey() {
+    if (BackKeyHeld()) return;
     if (!panelStack.empty()) {
         Engine::Ref<UIBase> top = panelStack.back();
         panelStack.pop_back();

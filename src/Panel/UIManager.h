@@ -46,8 +46,9 @@ public:
         BATTLEEND = 18,
         CHALLENGE = 19,
         CHECKNET = 20,
+        IMPORT = 21,
     };
-    static constexpr int kTypeCount = 21;
+    static constexpr int kTypeCount = 22;
     static constexpr const char* uiPath = "UIPanel/";
     // Reference size of the canvas a self-made manager brings.
     static constexpr float kReferenceWidth = 720.0f;
@@ -95,6 +96,11 @@ public:
     void SetBackKeyFallback(Engine::Ref<Engine::Component> owner, std::function<void()> action);
     // Drops the fallback if `owner` set it (a run that ends); another owner's stays.
     void ClearBackKeyFallback(const Engine::Component* owner);
+    // While a full-screen ad plays, the back key is the ad's (as on a phone, where the ad's own
+    // page takes it): nothing under it closes or pauses. The hold lapses with its holder.
+    void HoldBackKey(Engine::Ref<Engine::Component> holder);
+    void ReleaseBackKey(const Engine::Component* holder);
+    bool BackKeyHeld();
     // Who set the fallback in force, null when there is none.
     Engine::Component* BackKeyFallbackOwner() const {
         return backFallback_ ? backFallbackOwner_.get() : nullptr;
@@ -117,6 +123,7 @@ private:
     std::vector<Engine::Ref<UIBase>> panelStack;
     Engine::Ref<Engine::Component> backFallbackOwner_;
     std::function<void()> backFallback_;
+    std::vector<Engine::Ref<Engine::Component>> backHolders_;
 
     static inline Engine::Ref<UIManager> instance_;
 };

@@ -29,6 +29,7 @@
 #include "Panel/UIBadges.h"
 #include "Panel/UIButtons.h"
 #include "Panel/UIKit.h"
+#include "Panel/UIManager.h"
 #include "Panel/UIStarRow.h"
 #include "Panel/UIStyle.h"
 
@@ -174,6 +175,7 @@ void AdsPanel::RefreshPanel(AdType type, std::function<void(bool)> callback) {
     ShowVideoRewardFun = std::move(callback);
     pause = false;
     showing_ = true;
+    if (UIManager* ui = UIManager::Current()) ui->HoldBackKey(Engine::Ref<Engine::Component>(this));
     if (video && !video->isOpen() && !video->Load(kVideoPath))
         Engine::Log::Error(kLog, "the promotional video does not play");
     if (!video || !video->isOpen()) {
@@ -279,6 +281,7 @@ void AdsPanel::Answer(bool watched) {
     auto fun = std::move(ShowVideoRewardFun);
     ShowVideoRewardFun = nullptr;
     showing_ = false;
+    if (UIManager* ui = UIManager::Current()) ui->ReleaseBackKey(this);
     pause = false;
     if (video) video->Pause();
     if (watched) {

@@ -10,6 +10,7 @@
 #include "Ads/Simulated/SimulatedAdOverlay.h"
 #include "Engine/Core/Time.h"
 #include "Engine/UI/Button.h"
+#include "Panel/UIManager.h"
 
 using namespace adtest;
 using Outcome = AdScript::Outcome;
@@ -162,6 +163,21 @@ TEST_F(SimulatedAdNetworkTest, AnEarlyCloseComesBeforeTheReward) {
     EXPECT_FALSE(SimulatedAdOverlay::Current()->rewardEarned());
     Run(0.2);
     EXPECT_EQ(SimulatedAdOverlay::Current(), nullptr);
+}
+
+TEST_F(SimulatedAdNetworkTest, TheBackKeyIsTheAdsWhileItShows) {
+    UIManager* ui = UIManager::Instance();
+    ASSERT_NE(ui, nullptr);
+    Network(1.0, 1.0, 3.0);
+    auto ad = Loaded();
+    AdScript::Next(Outcome::Complete);
+    ad->Show();
+    Run(0.5);
+    ASSERT_NE(SimulatedAdOverlay::Current(), nullptr);
+    EXPECT_TRUE(ui->BackKeyHeld());
+    Run(4.0);
+    EXPECT_EQ(SimulatedAdOverlay::Current(), nullptr);
+    EXPECT_FALSE(ui->BackKeyHeld());
 }
 
 TEST_F(SimulatedAdNetworkTest, WithNoFillWhatIsHeldIsWithdrawnAndLoadsComeBackEmptyUntilTheNextCommand) {

@@ -298,4 +298,29 @@ TEST_F(PanelTest, EscapeIsTheBackKeyOnlyOnTheFrameItGoesDown) {
     EXPECT_EQ(ui->PanelStack().size(), 1u);
 }
 
+TEST_F(PanelTest, WhileAFullScreenAdHoldsTheBackKeyNothingUnderItCloses) {
+    FakePanel* set = Show(T::SETTING);
+    int fallbacks = 0;
+    auto* runner = Engine::SceneObject::Create("run")->AddComponent<FakePanel>();
+    ui->SetBackKeyFallback(Engine::Ref<Engine::Component>(runner), [&] { ++fallbacks; });
+    auto* ad = Engine::SceneObject::Create("ad")->AddComponent<FakePanel>();
+    ui->HoldBackKey(Engine::Ref<Engine::Component>(ad));
+    ui->HoldBackKey(Engine::Ref<Engine::Component>(ad));  // held once, however often asked
+    ui->OnBackKey();
+    EXPECT_EQ(set->keyBacks, 0);
+    EXPECT_EQ(ui->PanelStack().size(), 1u);
+    // Released by its holder: the key is the panels' again.
+    ui->ReleaseBackKey(ad);
+    ui->OnBackKey();
+    EXPECT_EQ(set->keyBacks, 1);
+    // A holder that goes away without releasing lets go too.
+    auto* second = Engine::SceneObject::Create("ad2")->AddComponent<FakePanel>();
+    ui->HoldBackKey(Engine::Ref<Engine::Component>(second));
+    ui->OnBackKey();
+    EXPECT_EQ(fallbacks, 0);
+    Engine::DestroyImmediate(second->gameObject());
+    ui->OnBackKey();
+    EXPECT_EQ(fallbacks, 1);
+}
+
 }  // namespace

@@ -47,7 +47,9 @@ TEST(VersionDataTest, ReadsTheFourMembersByTheirTextAndOnlyTheStringTrueAsksForA
         EXPECT_EQ(v.md5, c.md5);
         EXPECT_EQ(v.isNeedUpdate, c.update);
         EXPECT_EQ(missing, c.missing);
-        if (c.result != R::Filled) EXPECT_TRUE(v.empty());
+        if (c.result != R::Filled) {
+            EXPECT_TRUE(v.empty());
+        }
     }
 }
 

@@ -41,8 +41,12 @@ TEST(SkinCatalogueTest, EverySkinAfterTheFirstHasAnUnlockAndEveryKindIsUsed) {
     for (const auto& e : SkinCatalogue::Entries()) {
         ids.insert(e.id);
         if (e.id != GameConfig::deBallThemeID) kinds.insert(e.type);
-        if (e.type == U::Video) EXPECT_LE(e.value, SkinCatalogue::kMaxVideos) << e.id;
-        if (e.type == U::Coin) EXPECT_GT(e.value, 0) << e.id;
+        if (e.type == U::Video) {
+            EXPECT_LE(e.value, SkinCatalogue::kMaxVideos) << e.id;
+        }
+        if (e.type == U::Coin) {
+            EXPECT_GT(e.value, 0) << e.id;
+        }
     }
     EXPECT_EQ(ids.size(), 14u);
     EXPECT_EQ(*ids.begin(), 1001);

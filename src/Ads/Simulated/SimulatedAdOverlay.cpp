@@ -16,6 +16,7 @@
 #include "Panel/UIButtons.h"
 #include "Panel/UIControls.h"
 #include "Panel/UIKit.h"
+#include "Panel/UIManager.h"
 #include "Panel/UIProgressBar.h"
 #include "Panel/UIStyle.h"
 
@@ -66,6 +67,7 @@ SimulatedAdOverlay* SimulatedAdOverlay::Open(const Options& options, std::functi
     overlay->Build();
     overlay->Redraw();
     current_ = overlay;
+    if (UIManager* ui = UIManager::Current()) ui->HoldBackKey(Engine::Ref<Engine::Component>(overlay));
     return overlay;
 }
 
@@ -195,6 +197,7 @@ void SimulatedAdOverlay::Close() {
     auto onClosed = std::move(onClosed_);
     onClosed_ = nullptr;
     if (current_ == this) current_.reset();
+    if (UIManager* ui = UIManager::Current()) ui->ReleaseBackKey(this);
     Engine::Destroy(gameObject());
     if (onClosed) onClosed();
 }

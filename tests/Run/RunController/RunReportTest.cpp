@@ -52,5 +52,7 @@ TEST(RunReportTest, ANameThatIsNotUtf8IsWrittenNotThrown) {
     doc["song"] = std::string("bad \xff\xfe name");
     std::string text;
     ASSERT_NO_THROW(text = RunReport::Write(doc));
-    EXPECT_NO_THROW((void)RunReport::Document::parse(text));
+    RunReport::Document back;
+    ASSERT_NO_THROW(back = RunReport::Document::parse(text));
+    EXPECT_TRUE(back["song"].is_string());
 }

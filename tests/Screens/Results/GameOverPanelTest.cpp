@@ -72,7 +72,9 @@ TEST_P(RecordTest, StoresTheRunAsItOpens) {
     EXPECT_EQ(TaskProgress(Type::STAR) - starTask, c.starTask);
     EXPECT_EQ(TaskProgress(Type::CROWN) - crownTask, c.crownTask);
     EXPECT_EQ(TaskProgress(Type::SCORE), 4321);
-    if (c.crown > 0) EXPECT_EQ(StoredOfSong(SongData::kCrownSuffix), c.crown);
+    if (c.crown > 0) {
+        EXPECT_EQ(StoredOfSong(SongData::kCrownSuffix), c.crown);
+    }
 
     EXPECT_EQ(panel->starAnimator->currentState(), "over" + std::to_string(c.icons));
     EXPECT_EQ(panel->starImgObjs[0]->sprite(), panel->starsSp[c.crownIcons ? 3 : 2]);
