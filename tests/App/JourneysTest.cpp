@@ -283,6 +283,9 @@ TEST_F(JourneysTest, AServerThatFailsMidDownloadAndComesBackIsRetriedIntoTheRun)
         "until nopanel DAILY 5\n"
         "until idle 10\n");
     ASSERT_EQ(first.status, 0) << first.err;
+    // The player retries once the test has the server back: the game's clock runs far ahead of
+    // the machine's headless, so it waits for the test's word, not for a time.
+    const std::string serverBack = scratch.file("server-back");
     const pid_t game = Launch(
         "until panel MAIN 15\n"
         "wait 2\n"
@@ -293,26 +296,33 @@ TEST_F(JourneysTest, AServerThatFailsMidDownloadAndComesBackIsRetriedIntoTheRun)
         "until panel DOWNLOAD 5\n"
         "until object retryBtn 120\n"
         "expect text \"Retry\"\n"
-        "wait 5\n"
+        "until file \"" +
+        serverBack +
+        "\" 60\n"
         "tap \"retryBtn\"\n"
         "until nopanel DOWNLOAD 120\n"
         "expect text \"Drag to start\"\n"
         "autoplay on\n"
         "until notext \"Drag to start\" 5\n"
         "wait 5\n");
-    // Once the screen has given up, the game is held while the server stops and comes back on
-    // its port. The player's retry then tries at once, whatever pause the downloader was in.
+    // Once the screen has given up, the server stops and comes back on its port. The player's
+    // retry then tries at once, whatever pause the downloader was in.
     const std::string log = dir.file("rhythmora.log");
-    const bool gaveUp =
-        rhtest::WaitFor([&] { return Has(rhtest::ReadFile(log), "DownLoadPanel: no start after"); }, 30);
-    ::kill(game, SIGSTOP);
+    // It gives up on the downloader's report of failed attempts or on its own time limit,
+    // whichever comes first on a busy machine.
+    const bool gaveUp = rhtest::WaitFor(
+        [&] {
+            const std::string text = rhtest::ReadFile(log);
+            return Has(text, "DownLoadPanel: no start after") || Has(text, "did not come: Download Error");
+        },
+        30);
     EXPECT_TRUE(gaveUp) << rhtest::ReadFile(log);
     EXPECT_TRUE(Has(rhtest::ReadFile(log), "downloading the music of " + song)) << rhtest::ReadFile(log);
     EXPECT_FALSE(server->Requests("/music/songs/").empty()) << "the music was asked for";
     server.reset();
     server.emplace(folder, std::vector<std::string>{}, scratch.path(), port);
     const bool back = server->up();
-    ::kill(game, SIGCONT);
+    std::ofstream(serverBack) << "back\n";
     ASSERT_TRUE(back);
     Outcome o = Finish(game);
     ASSERT_EQ(o.status, 0) << o.err << rhtest::ReadFile(scratch.file("access.log"));
