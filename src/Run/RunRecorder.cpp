@@ -23,9 +23,16 @@ void RunRecorder::Awake() {
     GameSceneFlagBus::AddListener(
         GameSceneEvent::GameStart, self,
         [this](Engine::Component*, const bool& revived) { Add(Kind::Start, revived ? 1.0f : 0.0f); });
-    GameSceneFlagBus::AddListener(
-        GameSceneEvent::Resurrect, self,
-        [this](Engine::Component*, const bool& taken) { Add(Kind::Revive, taken ? 1.0f : 0.0f); });
+    GameSceneFlagBus::AddListener(GameSceneEvent::Resurrect, self,
+                                  [this](Engine::Component*, const bool& taken) {
+                                      deathUnanswered_ = false;
+                                      Add(Kind::Revive, taken ? 1.0f : 0.0f);
+                                  });
+    GameSceneBus::AddListener(GameSceneEvent::Death, self, [this](Engine::Component*) {
+        if (!Follow()) return;
+        deathUnanswered_ = true;
+        offersAtDeath_ = GameManager::Instance()->rebornTimes;
+    });
     RunNoticeBus::AddListener(RunEvent::Paused, self, [this](Engine::Component*) { Add(Kind::Pause, 0); });
     RunNoticeBus::AddListener(RunEvent::SettingShown, self,
                               [this](Engine::Component*) { Add(Kind::Settings, 0); });
@@ -63,6 +70,7 @@ bool RunRecorder::Follow() {
         run_.audioOffsetMs = PlayerLocalData::GetAudioOffset();
         run_.startLane = gm->runCarried.lane;
         run_.startDecoys = gm->runCarried.decoys;
+        deathUnanswered_ = false;
     }
     return !stored_;
 }
@@ -91,6 +99,11 @@ void RunRecorder::OnLanding(Block* tile, int result) {
 void RunRecorder::OnRunOver(bool cleared) {
     if (!Follow()) return;
     GameManager* gm = GameManager::Instance();
+    // A declined offer fails the run while the run controller hears the answer, before this
+    // recorder does: the answer is kept here, or a replay would wait at that death for ever. A
+    // death with no offer left (none was used up for it) fails the run by itself.
+    if (!cleared && deathUnanswered_ && gm->rebornTimes < offersAtDeath_) Add(Kind::Revive, 0.0f);
+    deathUnanswered_ = false;
     run_.cleared = cleared;
     run_.score = gm->Score;
     run_.stars = gm->Star;

@@ -32,5 +32,8 @@ private:
     RunReport report_;  // the landings measured as the run's report measures them
     uint32_t followedRun_ = 0;
     bool stored_ = false;
+    // A death whose revive offer has not been answered yet, and the offers left when it came.
+    bool deathUnanswered_ = false;
+    int offersAtDeath_ = 0;
     int64_t lastRunId_ = 0;
 };

@@ -123,6 +123,7 @@ GameOverPanel::RunResult GameOverPanel::ResultOfRun() {
     r.star = gm->Star;
     r.crown = gm->Crown;
     r.extraCoins = gm->ExtraCoinNum;
+    r.replay = gm->isReplay;
     return r;
 }
 
@@ -206,6 +207,12 @@ bool GameOverPanel::RecordRun() {
     reachedThird_ = result_.star > 2 || result_.crown > 0;
     chestFrom_ = std::clamp(PlayerLocalData::PlayerFinishSongCount(), 0, kChestSteps - 1);
     chestTo_ = chestFrom_;
+    if (result_.replay) {
+        // What the run earned was paid when it was played; nothing to triple either.
+        reachedThird_ = false;
+        Engine::Log::Info(kLog, "a replay of '", song ? song->SongName : "", "': nothing is recorded again");
+        return false;
+    }
     if (!song) {
         Engine::Log::Error(kLog, "no run to record: the results show nothing");
         return false;

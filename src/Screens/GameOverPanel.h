@@ -48,6 +48,7 @@ public:
         int star = 0;   // star pickups over all loops
         int crown = 0;  // crowns of endless loops 1 to 3
         int extraCoins = 0;
+        bool replay = false;  // a stored run played again: shown, not paid or recorded again
     };
 
     // ---- set by the template ----

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -92,21 +93,22 @@ protected:
         Engine::PlayerPrefs::Close();
         return v;
     }
-    // Runs the game headless on the test's data folder with this input script.
-    Outcome Game(const std::string& script, const std::vector<std::string>& extra = {}) {
-        return Finish(Launch(script, extra));
+    // Runs the game headless on the test's data folder with this input script (none when empty)
+    // and these further arguments.
+    Outcome Game(const std::string& script, const std::vector<std::string>& args = {}) {
+        return Finish(Launch(script, args));
     }
-    pid_t Launch(const std::string& script, const std::vector<std::string>& extra = {}) {
+    pid_t Launch(const std::string& script, const std::vector<std::string>& args = {}) {
         const std::string exe = std::string(RH_BIN_DIR) + "/rhythmora";
         const std::string errPath = dir.file("stderr.txt");
-        std::vector<std::string> all{exe,        "--headless",     "--data-dir",
-                                     dir.path(), "--input-script", Script(script)};
-        all.insert(all.end(), extra.begin(), extra.end());
+        std::vector<std::string> all{exe, "--headless", "--data-dir", dir.path()};
+        if (!script.empty()) all.insert(all.end(), {"--input-script", Script(script)});
+        all.insert(all.end(), args.begin(), args.end());
         pid_t pid = ::fork();
         if (pid == 0) {
             std::freopen("/dev/null", "w", stdout);
             std::freopen(errPath.c_str(), "w", stderr);
-            ::setenv("RHYTHMORA_LOG", "error", 1);
+            ::setenv("RHYTHMORA_LOG", logLevel.c_str(), 1);
             std::vector<char*> argv;
             for (auto& a : all) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -136,6 +138,7 @@ protected:
     }
     rhtest::TempDir dir;
     int scripts = 0;
+    std::string logLevel = "error";  // what reaches rhythmora.log
 };
 
 // A first launch with no content server to reach: the packaged first song carries it all the way
@@ -280,6 +283,9 @@ TEST_F(JourneysTest, AServerThatFailsMidDownloadAndComesBackIsRetriedIntoTheRun)
         "until nopanel DAILY 5\n"
         "until idle 10\n");
     ASSERT_EQ(first.status, 0) << first.err;
+    // The player retries once the test has the server back: the game's clock runs far ahead of
+    // the machine's headless, so it waits for the test's word, not for a time.
+    const std::string serverBack = scratch.file("server-back");
     const pid_t game = Launch(
         "until panel MAIN 15\n"
         "wait 2\n"
@@ -290,26 +296,33 @@ TEST_F(JourneysTest, AServerThatFailsMidDownloadAndComesBackIsRetriedIntoTheRun)
         "until panel DOWNLOAD 5\n"
         "until object retryBtn 120\n"
         "expect text \"Retry\"\n"
-        "wait 5\n"
+        "until file \"" +
+        serverBack +
+        "\" 60\n"
         "tap \"retryBtn\"\n"
         "until nopanel DOWNLOAD 120\n"
         "expect text \"Drag to start\"\n"
         "autoplay on\n"
         "until notext \"Drag to start\" 5\n"
         "wait 5\n");
-    // Once the screen has given up, the game is held while the server stops and comes back on
-    // its port. The player's retry then tries at once, whatever pause the downloader was in.
+    // Once the screen has given up, the server stops and comes back on its port. The player's
+    // retry then tries at once, whatever pause the downloader was in.
     const std::string log = dir.file("rhythmora.log");
-    const bool gaveUp =
-        rhtest::WaitFor([&] { return Has(rhtest::ReadFile(log), "DownLoadPanel: no start after"); }, 30);
-    ::kill(game, SIGSTOP);
+    // It gives up on the downloader's report of failed attempts or on its own time limit,
+    // whichever comes first on a busy machine.
+    const bool gaveUp = rhtest::WaitFor(
+        [&] {
+            const std::string text = rhtest::ReadFile(log);
+            return Has(text, "DownLoadPanel: no start after") || Has(text, "did not come: Download Error");
+        },
+        30);
     EXPECT_TRUE(gaveUp) << rhtest::ReadFile(log);
     EXPECT_TRUE(Has(rhtest::ReadFile(log), "downloading the music of " + song)) << rhtest::ReadFile(log);
     EXPECT_FALSE(server->Requests("/music/songs/").empty()) << "the music was asked for";
     server.reset();
     server.emplace(folder, std::vector<std::string>{}, scratch.path(), port);
     const bool back = server->up();
-    ::kill(game, SIGCONT);
+    std::ofstream(serverBack) << "back\n";
     ASSERT_TRUE(back);
     Outcome o = Finish(game);
     ASSERT_EQ(o.status, 0) << o.err << rhtest::ReadFile(scratch.file("access.log"));
@@ -364,6 +377,192 @@ TEST_F(JourneysTest, ASongImportedAtStartIsPlayedFromTheImportPanel) {
     EXPECT_TRUE(rhtest::Exists(dir.file("harbour demo.mp3")));
     EXPECT_TRUE(rhtest::Exists(dir.file("Level/harbour demo-hard.json")));
     EXPECT_TRUE(Has(o.log, "DownLoadPanel: start harbour demo")) << "the run is of the new song";
+}
+
+// A returning player on the content server: the song list, a preview, a favourite, a song that is
+// not on the device fetched by the download screen, a death revived by a video, the song played
+// through into its endless loops until a second death, the results' coin video, and the next song.
+TEST_F(JourneysTest, AReturningPlayerFetchesAFavouriteRevivesByVideoTriplesTheCoinsAndPlaysTheNextSong) {
+    const std::string content = RH_CONTENT_SERVER_DIR;
+    const std::string song = "Glass Orbit", next = "Low Tide Drive", previewed = "Say Were Sorry";
+    rhtest::TempDir scratch;
+    // The server's lists and charts, the covers, the one preview and the two songs' music.
+    const std::string folder = scratch.file("content");
+    std::filesystem::create_directories(folder + "/music/songs");
+    std::filesystem::create_directories(folder + "/music/audition");
+    for (const char* part : {"/Rhythmora", "/pictures"})
+        std::filesystem::copy(content + part, folder + part, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(content + "/music/audition/" + previewed + ".mp3",
+                          folder + "/music/audition/" + previewed + ".mp3");
+    for (const std::string& name : {song, next})
+        std::filesystem::copy(content + "/music/songs/" + name + ".mp3",
+                              folder + "/music/songs/" + name + ".mp3");
+    rhtest::ServeProcess server(folder, {}, scratch.path());
+    ASSERT_TRUE(server.up());
+    ASSERT_TRUE(ListAt(folder, server.base()));
+    std::ofstream(dir.file("config.json")) << R"({"contentServer":")" << server.base() << R"("})";
+
+    // The player's first launch: the terms, the first song played to its results, the day's
+    // reward; it also fetches the server's song list, which the next launch reads.
+    Outcome first = Game(
+        "until object ProtocolPanel 10\n"
+        "tap \"Accept\"\n"
+        "until panel DOWNLOAD 10\n"
+        "until nopanel DOWNLOAD 30\n"
+        "autoplay on\n"
+        "until notext \"Drag to start\" 5\n"
+        "until panel GAMEOVER 400\n"
+        "wait 4\n"
+        "tap \"closeBtn\"\n"
+        "until panel MAIN 10\n"
+        "until panel DAILY 5\n"
+        "wait 1.5\n"
+        "tap \"cancelBtn\"\n"
+        "until nopanel DAILY 5\n"
+        "until idle 10\n");
+    ASSERT_EQ(first.status, 0) << first.err;
+    const int coinsBefore = Pref("PlayerCoin");
+    const int firstRecord = Pref("1001LevelScore");
+    ASSERT_GT(coinsBefore, 100) << "the run's coins and the day's 100";
+    ASSERT_GT(firstRecord, 0) << "a record from the first song";
+    ASSERT_EQ(Pref("1005IsFavorite"), -1) << song << " is nobody's favourite yet";
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+        ASSERT_NE(e.path().filename(), song + ".mp3") << song << " must not be on the device yet";
+
+    // The journey. The results' log line says what the run earned.
+    logLevel = "info";
+    Outcome o = Game(
+        "until panel MAIN 15\n"
+        "expect nopanel DAILY\n"
+        "wait 3\n"
+        "# the second song's cover plays its preview, fetched from the server\n"
+        "tap-at 133 949\n"
+        "until object pauseIcon 5\n"
+        "wait 2\n"
+        "expect object musicSkeleton\n"
+        "expect object pauseIcon\n"
+        "expect notext \"The music is loading\"\n"
+        "layout\n"
+        "# the third hot song's heart: a favourite, alone on the favourites tab\n"
+        "tap \"Hot\"\n"
+        "until text \"Glass Orbit\" 5\n"
+        "wait 2\n"
+        "expect noobject pauseIcon\n"
+        "tap-at 483 1101\n"
+        "expect pref 1005IsFavorite 1\n"
+        "tap \"Favourite\"\n"
+        "wait 2\n"
+        "expect text \"Glass Orbit\"\n"
+        "expect notext \"No favourites yet\"\n"
+        "layout\n"
+        "# its play button: the download screen fetches the song, then the run waits for the finger\n"
+        "tap \"btnPlay\"\n"
+        "until panel DOWNLOAD 5\n"
+        "until nopanel DOWNLOAD 60\n"
+        "expect text \"Drag to start\"\n"
+        "autoplay on\n"
+        "until notext \"Drag to start\" 5\n"
+        "wait 10\n"
+        "# the finger lifted: the ball falls; the revive video is watched to its end\n"
+        "autoplay off\n"
+        "until panel REVIVE 60\n"
+        "wait 1\n"
+        "ad complete\n"
+        "tap \"videoBtn\"\n"
+        "until object SimulatedAdOverlay 5\n"
+        "until noobject SimulatedAdOverlay 60\n"
+        "until nopanel REVIVE 10\n"
+        "expect nopanel GAMEOVER\n"
+        "until text \"Drag to start\" 5\n"
+        "autoplay on\n"
+        "until notext \"Drag to start\" 5\n"
+        "# through the song's end into its endless loops, then a second fall, not revived\n"
+        "until object endlessSpeed 300\n"
+        "wait 3\n"
+        "autoplay off\n"
+        "until panel REVIVE 60\n"
+        "until object cancelBtn 10\n"
+        "wait 1\n"
+        "tap \"cancelBtn\"\n"
+        "until panel GAMEOVER 30\n"
+        "# the coin video, offered until the chest bar has filled\n"
+        "ad complete\n"
+        "until text \"X3\" 5\n"
+        "tap \"videoBtn\"\n"
+        "until object SimulatedAdOverlay 5\n"
+        "until noobject SimulatedAdOverlay 60\n"
+        "until text \"Got \" 5\n"
+        "wait 2\n"
+        "layout\n"
+        "expect text \"Low Tide Drive\"\n"
+        "tap \"nextBtn\"\n"
+        "until nopanel GAMEOVER 5\n"
+        "until panel DOWNLOAD 5\n"
+        "until nopanel DOWNLOAD 60\n"
+        "until text \"Drag to start\" 5\n");
+    ASSERT_EQ(o.status, 0) << o.err;
+
+    // The preview and the song came from the server, and the next song started.
+    EXPECT_FALSE(server.Requests("/music/audition/Say%20Were%20Sorry.mp3").empty());
+    EXPECT_TRUE(rhtest::ReadFile(dir.file("Audition/" + previewed + ".mp3")) ==
+                rhtest::ReadFile(content + "/music/audition/" + previewed + ".mp3"))
+        << "the preview kept is the server's";
+    EXPECT_TRUE(Has(o.log, "downloading the music of " + song)) << o.log;
+    EXPECT_TRUE(Has(o.log, "start " + song + " after")) << o.log;
+    EXPECT_TRUE(Has(o.log, "start " + next + " after")) << o.log;
+
+    // What the results recorded: the run's score, stars and coins.
+    std::smatch m;
+    const std::regex recorded("recorded '" + song +
+                              "': score (\\d+), stars (\\d+), crowns \\d+, coins \\+(\\d+)");
+    ASSERT_TRUE(std::regex_search(o.log, m, recorded)) << o.log;
+    const int score = std::stoi(m[1]), runCoins = std::stoi(m[3]);
+    EXPECT_GT(score, 0);
+    EXPECT_GT(runCoins, 0);
+
+    // The profile: the favourite, the coins tripled by the video, both songs' records.
+    EXPECT_EQ(Pref("1005IsFavorite"), 1);
+    EXPECT_EQ(Pref("PlayerCoin"), coinsBefore + 3 * runCoins)
+        << "the run's " << runCoins << " coins, tripled";
+    EXPECT_EQ(Pref("1005LevelScore"), score);
+    EXPECT_GE(Pref("1005LevelStar"), 1);
+    EXPECT_EQ(Pref("1001LevelScore"), firstRecord) << "the first song's record stays";
+
+    RunHistory history;
+    ASSERT_TRUE(history.Open(dir.file("history.db")));
+    const auto runs = history.Recent(song, 5);
+    ASSERT_EQ(runs.size(), 1u);
+    const auto run = history.Find(runs[0].id);
+    ASSERT_TRUE(run.has_value());
+    EXPECT_EQ(run->score, score);
+    std::vector<float> answers;
+    for (const auto& s : run->steering)
+        if (s.kind == RunHistory::Steer::Kind::Revive) answers.push_back(s.value);
+    EXPECT_EQ(answers, (std::vector<float>{1, 0})) << "revived once, declined once";
+
+    // The run played again from the history ends where it ended, at the declined offer, and the
+    // replay's results pay nothing again.
+    const int coinsAfter = Pref("PlayerCoin");
+    Outcome replay = Game("", {"--replay", std::to_string(run->id)});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_TRUE(Has(replay.log, "replay over: score " + std::to_string(score))) << replay.log;
+    EXPECT_EQ(Pref("PlayerCoin"), coinsAfter);
+
+    // The fetched songs on disk are the server's, byte for byte.
+    for (const std::string& name : {song, next}) {
+        SCOPED_TRACE(name);
+        std::string music, chart;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+            if (e.path().filename() == name + ".mp3" && e.path().parent_path().filename() != "Audition")
+                music = e.path().string();
+            if (e.path().filename() == name + "-hard.json") chart = e.path().string();
+        }
+        ASSERT_FALSE(music.empty()) << "no music kept";
+        ASSERT_FALSE(chart.empty()) << "no chart kept";
+        EXPECT_TRUE(rhtest::ReadFile(music) == rhtest::ReadFile(content + "/music/songs/" + name + ".mp3"));
+        EXPECT_TRUE(rhtest::ReadFile(chart) ==
+                    rhtest::ReadFile(content + "/Rhythmora/level/" + name + "-hard.json"));
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -80,6 +81,15 @@ bool PrefHolds(const ScriptArgs& a, std::string& seen) {
     return same;
 }
 
+// A headless frame takes microseconds of the machine's time: while a script waits on something
+// outside the game's clock (a load, a file), each frame lasts as long as it says, so a limit means
+// the same seconds on both clocks.
+void PaceToMachineClock() {
+    if (App::Current().platform().headless())
+        std::this_thread::sleep_for(
+            std::chrono::duration<double>(std::clamp(Time::unscaledDeltaTime, 0.0f, 0.1f)));
+}
+
 void RegisterConditions() {
     ScriptCommands::RegisterCondition("object",
                                       {"object NAME", 1, nullptr, [](const ScriptArgs& a, std::string& seen) {
@@ -111,19 +121,21 @@ void RegisterConditions() {
     ScriptCommands::RegisterCondition("pref", {"pref KEY VALUE", 2, nullptr, PrefHolds});
     // Loads finish on the machine's clock, not the game's: a headless script that looks at a
     // screen filled from the network waits for them.
+    ScriptCommands::RegisterCondition("idle", {"idle", 0, nullptr, [](const ScriptArgs&, std::string& seen) {
+                                                   auto* net = App::Current().FindSystem<WebRequestSystem>();
+                                                   const size_t n = net ? net->inFlight() : 0;
+                                                   if (n == 0) return true;
+                                                   PaceToMachineClock();
+                                                   seen = std::to_string(n) + " web request(s) in flight";
+                                                   return false;
+                                               }});
+    // For a test or a tool outside the game to say when the script may go on.
     ScriptCommands::RegisterCondition(
-        "idle", {"idle", 0, nullptr, [](const ScriptArgs&, std::string& seen) {
-                     auto* net = App::Current().FindSystem<WebRequestSystem>();
-                     const size_t n = net ? net->inFlight() : 0;
-                     if (n == 0) return true;
-                     // A headless frame takes microseconds of the
-                     // machine's time: while a load is out, each lasts as
-                     // long as it says, so a limit means the same seconds
-                     // on both clocks.
-                     if (App::Current().platform().headless())
-                         std::this_thread::sleep_for(
-                             std::chrono::duration<double>(std::clamp(Time::unscaledDeltaTime, 0.0f, 0.1f)));
-                     seen = std::to_string(n) + " web request(s) in flight";
+        "file", {"file \"PATH\"", 1, nullptr, [](const ScriptArgs& a, std::string& seen) {
+                     std::error_code ec;
+                     if (std::filesystem::exists(a[0], ec)) return true;
+                     PaceToMachineClock();
+                     seen = "no file at " + InputScript::Quote(a[0]);
                      return false;
                  }});
 }

@@ -52,10 +52,11 @@ protected:
         }
     }
     // A run played by the autopilot with errors (cool landings, misses answered with revives).
-    int64_t PlayAndStore(float errorRate, uint32_t pilotSeed) {
+    int64_t PlayAndStore(float errorRate, uint32_t pilotSeed, bool answerRevives = true) {
         AutoPilot* pilot = Engine::SceneObject::Create("AutoPilot")->AddComponent<AutoPilot>();
         pilot->errorRate = errorRate;
         pilot->seed = pilotSeed;
+        pilot->answerRevives = answerRevives;
         // Handed over as the game hands a level to the run, like the replay's.
         const auto notes = Beats(60);
         WriteChart(notes);
@@ -127,6 +128,31 @@ TEST_F(RunReplayTest, AReplayLandsOnTheSameTilesWithTheSameJudgements) {
     }
     EXPECT_EQ(gm->Score, run->score);
     EXPECT_EQ(recorder->lastRunId(), before) << "a replay is not stored again";
+}
+
+// A run that ends at a declined revive offer keeps the answer, and its replay ends there too.
+TEST_F(RunReplayTest, ARunEndedByADeclinedReviveReplaysToTheSameEnd) {
+    const int64_t id = PlayAndStore(0.35f, 4, false);
+    ASSERT_GT(id, 0) << "the run was not stored";
+    const std::vector<Seen> original = seen;
+    std::optional<RunHistory::Run> run = RunHistory::Shared().Find(id);
+    ASSERT_TRUE(run);
+    EXPECT_FALSE(run->cleared);
+    std::vector<float> answers;
+    for (const auto& s : run->steering)
+        if (s.kind == RunHistory::Steer::Kind::Revive) answers.push_back(s.value);
+    EXPECT_EQ(answers, std::vector<float>{0}) << "the offer was declined";
+
+    seen.clear();
+    RunReplay* replay = Engine::SceneObject::Create("RunReplay")->AddComponent<RunReplay>();
+    ASSERT_TRUE(replay->Play(*run, &song, Silence(120.0)));
+    Step();
+    RunJittered(
+        80.0, [&] { return replay->over(); }, 21);
+    ASSERT_TRUE(replay->over()) << "the replay waits at the death; " << seen.size() << " landings of "
+                                << original.size();
+    EXPECT_EQ(seen, original);
+    EXPECT_EQ(gm->Score, run->score);
 }
 
 // Without the recording's steering the same seed alone does not make the same run: the replay's

@@ -355,6 +355,21 @@ TEST_F(ResultsTest, NothingOfAnEarlierOpeningRunsIntoTheNextOne) {
     EXPECT_NEAR(panel->progress->value(), 0.0f, 1e-4) << "a run without progress leaves the bar";
 }
 
+TEST_F(ResultsTest, AReplaysResultsShowTheRunAndPayOrRecordNothing) {
+    const int recorded = GameOverPanel::RecordedRuns();
+    GameOverPanel::SetNextResult({&song, 1000, 3, 0, 30, true});
+    auto* panel = dynamic_cast<GameOverPanel*>(ui->ShowPanel(T::GAMEOVER, true));
+    ASSERT_NE(panel, nullptr);
+    StepSeconds(4);
+    EXPECT_EQ(TextOf(panel->scoreText), "1,000");
+    EXPECT_EQ(PlayerLocalData::Coin(), 0);
+    EXPECT_EQ(TaskProgress(Type::SCORE), 0);
+    EXPECT_EQ(StoredOfSong(SongData::kScoreSuffix), -1) << "no record from a replay";
+    EXPECT_EQ(PlayerLocalData::PlayerFinishSongCount(), 0) << "the chest bar stays";
+    EXPECT_EQ(GameOverPanel::RecordedRuns(), recorded);
+    EXPECT_FALSE(Shown(panel->videoBtn)) << "no coins to triple";
+}
+
 TEST_F(ResultsTest, WithoutARunItRecordsNothing) {
     // No run controller and no result handed over: nothing to store, nothing breaks.
     const int recorded = GameOverPanel::RecordedRuns();
