@@ -345,6 +345,7 @@ TEST_F(JourneysTest, AServerThatFailsMidDownloadAndComesBackIsRetriedIntoTheRun)
 // is free the import panel follows the making of the level, and its "Play" starts a run of the
 // new song from the files on the device.
 TEST_F(JourneysTest, ASongImportedAtStartIsPlayedFromTheImportPanel) {
+    logLevel = "info";  // the download screen's start names the song
     ServerIsAway();
     ReturningPlayer(0);
     const std::string song = dir.file("harbour_demo.mp3");
