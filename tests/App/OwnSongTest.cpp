@@ -271,10 +271,14 @@ TEST_F(OwnSongTest, AnImportKeepsTheListItJoins) {
         ASSERT_EQ(list.size(), c.records);
         EXPECT_EQ(list.back()[0], c.newId);
         EXPECT_EQ(list.back()[1], done.songName);
-        if (c.records == 2) EXPECT_EQ(list[0], nlohmann::json::parse(kept)[0]) << "the old record as it was";
+        if (c.records == 2) {
+            EXPECT_EQ(list[0], nlohmann::json::parse(kept)[0]) << "the old record as it was";
+        }
         const std::string aside = dataDir() + "/GameData/MySongs.damaged.json";
         EXPECT_EQ(fs::exists(aside), c.setAside);
-        if (c.setAside) EXPECT_EQ(ReadAll(aside), c.list) << "the damaged list whole";
+        if (c.setAside) {
+            EXPECT_EQ(ReadAll(aside), c.list) << "the damaged list whole";
+        }
         EXPECT_EQ(DataManager::Instance()->GetMySongList().back()->LevelID, c.newId);
     }
 }

@@ -7,10 +7,13 @@
 namespace ContentTools {
 namespace {
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
+// The value a fraction q of the values lie below (the median at 0.5); 0 for none.
+double Quantile(const std::vector<double>& values, double q) {
+    if (values.empty()) return 0;
+    std::vector<double> v(values.begin(), values.end());
+    const size_t k = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+    return v[k];
 }
 
 }  // namespace
@@ -80,15 +83,9 @@ ChartSource OnsetAnalysis::ToChartSource() const {
         lows.push_back(o.low);
         if (o.pitch > 0) pitches.push_back(o.pitch);
     }
-    auto quantile = [](std::vector<double> v, double q) {
-        if (v.empty()) return 0.0;
-        const size_t k = std::min(v.size() - 1, static_cast<size_t>(q * v.size()));
-        std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
-        return v[k];
-    };
-    const double strong = Median(strengths), weak = quantile(strengths, 0.4),
-                 rollStrong = quantile(strengths, 0.75);
-    const double lowStrong = quantile(lows, 0.6);
+    const double strong = Quantile(strengths, 0.5), weak = Quantile(strengths, 0.4),
+                 rollStrong = Quantile(strengths, 0.75);
+    const double lowStrong = Quantile(lows, 0.6);
     for (size_t i = 0; i < onsets.size(); ++i) {
         const auto& o = onsets[i];
         const bool kick = o.low >= lowStrong && o.low > 0;
