@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Art/PanelArt.h"
 #include "Art/UIIcons.h"
@@ -54,27 +55,62 @@ UITabBar* UIControls::TabBar(Transform* parent, const std::vector<std::string>& 
 
     const int n = std::max(static_cast<int>(captions.size()), 1);
     const float w = width / n;
+    const float pad = 2 * UIStyle::Space::xs;
+    std::vector<RectTransform*> tabRects;
+    std::vector<Engine::Text*> labels;
+    std::vector<float> naturals;
+    float total = 0;
     for (int i = 0; i < static_cast<int>(captions.size()); ++i) {
-        auto* tab = UIKit::Node("tab" + std::to_string(i), root, {0.5f, 0.5f},
-                                {-width / 2 + w * (i + 0.5f), 0}, {w, height});
+        auto* tab = UIKit::Node("tab" + std::to_string(i), root, {0.5f, 0.5f}, {}, {w, height});
         TouchArea(tab);
         auto* button = tab->gameObject()->AddComponent<MyButton>();
         button->transition = Engine::Button::Transition::None;
         tab->gameObject()->AddComponent<UIPressScale>()->pressedScale = 0.97f;
         auto* caption = UIKit::Label(tab, "Text", captions[i], TextStyle::Body, bar->normalColor);
+        // Measured in the bold face, which runs wider.
         caption->setFont(UIStyle::BoldFont());
-        // Sized again in the bold face, which runs wider, and never past its own tab: a caption too
-        // long for it shrinks to fit.
-        const float room = w - 2 * UIStyle::Space::xs;
         const float natural = std::ceil(caption->preferredWidth()) + 4;
-        auto* crt = caption->rectTransform();
-        crt->setSizeDelta({std::min(natural, room), crt->sizeDelta().y});
-        if (natural > room) {
+        naturals.push_back(natural);
+        total += natural + pad;
+        tabRects.push_back(tab);
+        labels.push_back(caption);
+        bar->tabs.push_back(button);
+    }
+    // Each tab is as wide as its caption and an equal share of the room left, so long and short
+    // captions keep one size. When they cannot all fit, every caption takes the one smaller size
+    // the row needs (never below three fifths of the body size): tabs in two sizes look broken.
+    if (total > width && !labels.empty()) {
+        // From the size the share suggests down, until the row fits (widths do not scale exactly
+        // with the size: rounding, kerning).
+        const int body = labels.front()->fontSize();
+        for (int size = static_cast<int>(std::floor(body * width / total)); size >= body * 3 / 5; --size) {
+            total = 0;
+            for (size_t i = 0; i < labels.size(); ++i) {
+                labels[i]->setFontSize(size);
+                naturals[i] = std::ceil(labels[i]->preferredWidth()) + 4;
+                total += naturals[i] + pad;
+            }
+            if (total <= width) break;
+        }
+    }
+    const float squeeze = total > width ? width / total : 1.0f;  // only at the smallest size
+    const float spare = total < width ? (width - total) / n : 0.0f;
+    float x = -width / 2;
+    for (size_t i = 0; i < labels.size(); ++i) {
+        Engine::Text* caption = labels[i];
+        const float tabWidth = (naturals[i] + pad) * squeeze + spare;
+        tabRects[i]->setSizeDelta({tabWidth, height});
+        tabRects[i]->setAnchoredPosition({x + tabWidth / 2, 0});
+        x += tabWidth;
+        const float room = tabWidth - pad;
+        caption->rectTransform()->setSizeDelta(
+            {std::min(naturals[i], room), caption->rectTransform()->sizeDelta().y});
+        if (naturals[i] > room) {
+            // Even at the smallest size this one is too wide: it shrinks further by itself.
             caption->setResizeTextForBestFit(true);
             caption->setResizeTextMaxSize(caption->fontSize());
             caption->setResizeTextMinSize(std::max(1, caption->fontSize() * 3 / 5));
         }
-        bar->tabs.push_back(button);
     }
     // Under the tabs, the same anchor as theirs so it can take a tab's x as it is.
     auto* underline = UIKit::Node("underline", root, {0.5f, 0.5f}, {0, -height / 2 + 5}, {w * 0.46f, 6});

@@ -52,6 +52,38 @@ TEST_F(UIControlsTest, ATappedTabIsToldSelectedRecolouredAndUnderlined) {
     EXPECT_EQ(bar->selected(), 2);
 }
 
+TEST_F(UIControlsTest, TabCaptionsShareOneSizeAndEachKeepsInsideItsOwnTab) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> captions;
+        float width;
+        bool shrunk;  // smaller than the body size
+    };
+    const std::vector<Case> cases = {
+        {"room for all", {"Daily", "Achievements"}, 576, false},
+        {"long beside short", {"New", "All", "Hot", "Favourite", "My songs"}, 656, false},
+        {"too long for the row", {"New", "All", "Hot", "Favourite", "My songs"}, 500, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UITabBar* bar = UIControls::TabBar(canvas, c.captions, c.width);
+        const int size = bar->Caption(0)->fontSize();
+        float left = -c.width / 2;
+        for (size_t i = 0; i < c.captions.size(); ++i) {
+            Engine::Text* caption = bar->Caption(static_cast<int>(i));
+            EXPECT_EQ(caption->fontSize(), size) << c.captions[i];
+            EXPECT_FALSE(caption->resizeTextForBestFit()) << c.captions[i];
+            auto* tab = static_cast<Engine::RectTransform*>(bar->tabs[i]->transform());
+            // Side by side from one end of the bar to the other, each caption within its tab.
+            EXPECT_NEAR(tab->anchoredPosition().x - tab->sizeDelta().x / 2, left, 0.01f) << c.captions[i];
+            left += tab->sizeDelta().x;
+            EXPECT_LE(caption->preferredWidth(), tab->sizeDelta().x) << c.captions[i];
+        }
+        EXPECT_NEAR(left, c.width / 2, 0.01f);
+        EXPECT_EQ(size < UIStyle::kBodySize, c.shrunk) << size;
+    }
+}
+
 TEST_F(UIControlsTest, ASliderTakesTheValueUnderTheFingerAndTellsEachStep) {
     UISlider* slider = UIControls::Slider(canvas, 400);
     std::vector<float> begins, drags, changes;
