@@ -164,7 +164,10 @@ Engine::SceneObject* RunInterface::BuildCanvas(Engine::Transform* parent, const 
     // Under every panel, drawn and touched: its full-screen steering area would otherwise take
     // the taps meant for a dialog opened over the run (the revive offer, the results).
     root->AddComponent<Engine::Canvas>()->sortingOrder = kCanvasSortingOrder;
-    root->AddComponent<Engine::CanvasScaler>();
+    // The whole 720x1280 layout stays in view and at its size on any screen: matched to the
+    // width alone, a wide desktop window blew the score and stars up over the track.
+    root->AddComponent<Engine::CanvasScaler>()->screenMatchMode =
+        Engine::CanvasScaler::ScreenMatchMode::Expand;
     auto* rootRt = static_cast<RectTransform*>(root->transform());
     Engine::Transform* r = rootRt;
 

@@ -7,6 +7,7 @@
 #include "Engine/Render/Camera.h"
 #include "Engine/UI/Button.h"
 #include "Engine/UI/Canvas.h"
+#include "Engine/UI/CanvasScaler.h"
 #include "Engine/UI/Image.h"
 #include "Engine/UI/Text.h"
 #include "Run/TouchEffect.h"
@@ -35,6 +36,20 @@ TEST_F(RunFlowTest, SetUpWaitsForTheFirstDragWithTheLeadInLaidOut) {
     EXPECT_TRUE(gm->IsPlay);
     EXPECT_TRUE(gm->music->isPlaying());
     EXPECT_FALSE(gm->hud.startTips->activeSelf());
+}
+
+TEST_F(RunFlowTest, TheRunInterfaceKeepsItsSizeInAWideWindowAndFillsAPhonesWidth) {
+    Play(Beats(4), "endless", false);
+    ASSERT_TRUE(gm->hud.canvas);
+    auto* scaler = gm->hud.canvas->GetComponent<Engine::CanvasScaler>();
+    ASSERT_NE(scaler, nullptr);
+    struct Case {
+        Engine::Vector2 screen;
+        float scale;
+    };
+    for (const Case& c : {Case{{720, 1280}, 1.0f}, Case{{1080, 2340}, 1.5f}, Case{{1600, 900}, 900.0f / 1280},
+                          Case{{1536, 2048}, 1.6f}})
+        EXPECT_NEAR(scaler->ComputeScaleFactor(c.screen), c.scale, 1e-4f) << c.screen.x << "x" << c.screen.y;
 }
 
 TEST_F(RunFlowTest, NormalRunFinishesOnTheLandingAfterItsLastNote) {
