@@ -72,6 +72,8 @@ SaveData SaveManager::SnapshotOfProfile(int version) const {
     d.person.coin = PlayerLocalData::Coin();
     d.person.star = PlayerLocalData::PlayerStar();
     for (SongData* song : DataManager::Instance()->GetAllSongList("normal")) {
+        // A player's own songs stay on this device: on another one the same id is another song.
+        if (DataManager::IsMySong(*song)) continue;
         SongSaveData e;
         e.id = song->LevelID;
         e.star = song->LevelStar;
@@ -136,7 +138,8 @@ bool SaveManager::MergeFigures(const SaveData& s, bool takeFavourites) {
     auto* catalogue = DataManager::Instance();
     for (const auto& e : s.songList) {
         SongData* song = catalogue->GetLevelDataByLevelID(e.id);
-        if (!song) continue;  // a level this catalogue does not have
+        if (!song) continue;                         // a level this catalogue does not have
+        if (DataManager::IsMySong(*song)) continue;  // another device's own song had this id
         if (e.score > song->LevelScore) {
             song->SetLevelScore(e.score);
             changed = true;

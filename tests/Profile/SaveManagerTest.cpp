@@ -212,6 +212,33 @@ TEST_F(SaveManagerTest, ANewerServerSnapshotIsMergedWithoutLoweringAnything) {
     EXPECT_EQ(std::count(favourites.begin(), favourites.end(), Level(1002)), 1);
 }
 
+// A player's own song has an id only this device gives it meaning: it neither leaves in a
+// snapshot nor takes another device's figures for that id.
+TEST_F(SaveManagerTest, OwnSongsStayOffTheSnapshotsBothWays) {
+    FillProfile();
+    PlayerLocalData::SetSaveVersion(2);
+    PlayerLocalData::SetUserId("u-7");
+    auto mine = std::make_unique<SongData>();
+    mine->LevelID = DataManager::kFirstMySongLevelId;
+    mine->SongName = "Kitchen Radio";
+    mine->Difficulty = "normal";
+    SongData* own = DataManager::Instance()->AddMySong(std::move(mine));
+    ASSERT_NE(own, nullptr);
+    own->SetLevelScore(321);
+    SaveData server;
+    server.version = 5;
+    server.songList = {{1002, 1, 700, true, false}, {own->LevelID, 3, 99999, true, true}};
+    script_ = [&](const Seen&) { return Reply{200, SnapshotReply(server)}; };
+    auto* m = StartManager();
+    for (const auto& e : LocalFile().songList) EXPECT_NE(e.id, own->LevelID) << "in the save file";
+    m->GetGameDataFromHttp();
+    ASSERT_TRUE(Pump([&] { return Level(1002)->LevelScore == 700; }));
+    Settle();
+    EXPECT_EQ(own->LevelScore, 321);
+    EXPECT_EQ(own->LevelStar, 0);
+    EXPECT_FALSE(own->IsFavorite);
+}
+
 TEST_F(SaveManagerTest, AnOlderServerSnapshotIsReplacedByTheLocalOne) {
     FillProfile();
     PlayerLocalData::SetSaveVersion(3);
