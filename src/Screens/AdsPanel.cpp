@@ -11,6 +11,7 @@
 #include "Art/UIIcons.h"
 #include "BrindleTools/OurGameAnalysis.h"
 #include "BrindleTools/PlatformTool.h"
+#include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/Log.h"
 #include "Engine/Core/SceneManager.h"
@@ -32,6 +33,7 @@
 #include "Panel/UIManager.h"
 #include "Panel/UIStarRow.h"
 #include "Panel/UIStyle.h"
+#include "Sound/AudioManager.h"
 
 using Engine::Color;
 using Engine::Image;
@@ -176,6 +178,10 @@ void AdsPanel::RefreshPanel(AdType type, std::function<void(bool)> callback) {
     pause = false;
     showing_ = true;
     if (UIManager* ui = UIManager::Current()) ui->HoldBackKey(Engine::Ref<Engine::Component>(this));
+    // The video has a sound track of its own: the menu music waits for it.
+    AudioManager* audio = AudioManager::Instance();
+    pausedMenuMusic_ = audio && audio->BGM && audio->BGM->isPlaying();
+    if (pausedMenuMusic_) audio->PauseBGM();
     if (video && !video->isOpen() && !video->Load(kVideoPath))
         Engine::Log::Error(kLog, "the promotional video does not play");
     if (!video || !video->isOpen()) {
@@ -282,6 +288,10 @@ void AdsPanel::Answer(bool watched) {
     ShowVideoRewardFun = nullptr;
     showing_ = false;
     if (UIManager* ui = UIManager::Current()) ui->ReleaseBackKey(this);
+    if (pausedMenuMusic_) {
+        pausedMenuMusic_ = false;
+        if (AudioManager* audio = AudioManager::Instance(); audio && audio->BGM) audio->BGM->UnPause();
+    }
     pause = false;
     if (video) video->Pause();
     if (watched) {

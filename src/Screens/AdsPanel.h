@@ -83,7 +83,8 @@ private:
     void ShowSkip();
     void Answer(bool watched);
 
-    bool showing_ = false;  // a showing runs: the first frame must not put the panel away
+    bool showing_ = false;          // a showing runs: the first frame must not put the panel away
+    bool pausedMenuMusic_ = false;  // the menu music was playing when the video began
     Engine::Ref<Engine::RectTransform> bannerRect_;
     Engine::Vector2 bannerHome_;
     std::shared_ptr<Engine::Tweener> bannerTween_;

@@ -11,6 +11,8 @@
 #include "Ads/RewardedVideo.h"
 #include "BrindleTools/MainThreadDispatcher.h"
 #include "BrindleTools/OurGameAnalysis.h"
+#include "Engine/Audio/AudioClip.h"
+#include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/Application.h"
 #include "Engine/Core/DateTime.h"
 #include "Engine/Core/SceneManager.h"
@@ -28,6 +30,7 @@
 #include "Profile/PlayerLocalData.h"
 #include "Profile/TaskManager.h"
 #include "Screens/AdsPanel.h"
+#include "Sound/AudioManager.h"
 #include "Support/TestSupport.h"
 
 using Engine::KeyCode;
@@ -220,6 +223,30 @@ TEST_F(AdsPanelTest, GivingUpAnswersFalseAndCountsNothing) {
     EXPECT_EQ(results, std::vector<bool>{false});
     EXPECT_EQ(manager->dailyWatchCount, 0);
     EXPECT_FALSE(manager->IsAdShowing());
+}
+
+TEST_F(AdsPanelTest, TheMenuMusicWaitsForTheVideoAndThenGoesOnWhereItWas) {
+    AudioManager* audio = AudioManager::Instance();
+    ASSERT_NE(audio, nullptr);
+    auto* bgm = audio->gameObject()->AddComponent<Engine::AudioSource>();
+    bgm->setClip(Engine::AudioClip::Create("menu", std::vector<float>(2 * 44100 * 30, 0.1f), 2, 44100));
+    bgm->setLoop(true);
+    bgm->Play();
+    audio->BGM = bgm;
+    Step(5);
+    Show();
+    EXPECT_FALSE(bgm->isPlaying()) << "under the video's own sound";
+    const float heldAt = bgm->time();
+    PlayTo(3.0);
+    panel->GiveUpBtn();
+    EXPECT_TRUE(bgm->isPlaying());
+    EXPECT_NEAR(bgm->time(), heldAt, 0.05f) << "it goes on, not from the start";
+
+    // Music that was not playing stays quiet.
+    bgm->Stop();
+    Show();
+    panel->GiveUpBtn();
+    EXPECT_FALSE(bgm->isPlaying());
 }
 
 TEST_F(AdsPanelTest, OnlyAVideoClosedWithinAFifthOfASecondOfItsEndEarns) {
