@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "Catalogue/LevelFiles.h"
@@ -48,8 +50,14 @@ protected:
         std::filesystem::copy_file(previousRoot_ + "/Sounds/mainBGM.mp3", path);
     }
     // Waits for music loaded in the background.
+    // The file's clip is decoded off the main thread: wait by the machine's clock (a busy machine
+    // takes longer than any count of headless frames).
     void WaitForMusic(MainView* menu) {
-        for (int i = 0; i < 200 && menu->musicKind() == "loading"; ++i) Step(1);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (menu->musicKind() == "loading" && std::chrono::steady_clock::now() < end) {
+            Step(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     static std::string Text(const Engine::Ref<Engine::Text>& t) { return t ? t->text() : "<none>"; }
 };
