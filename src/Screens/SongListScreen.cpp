@@ -1,7 +1,9 @@
 #include "Screens/SongListScreen.h"
 
 #include <iterator>
+#include <memory>
 
+#include "Catalogue/DataManager.h"
 #include "Engine/Audio/AudioSource.h"
 #include "Engine/Core/SceneObject.h"
 #include "Engine/Resources/Resources.h"
@@ -16,6 +18,7 @@
 #include "Panel/UITabBar.h"
 #include "Profile/PlayerLocalData.h"
 #include "Records/SongData.h"
+#include "Records/SongDifficulty.h"
 #include "Screens/SongItem.h"
 #include "Screens/SongListView.h"
 #include "Sound/AudioManager.h"
@@ -96,6 +99,20 @@ void SongListScreen::RegisterPreview() {
     ScreenPreviews::Register("SONGLIST", [](Engine::App&) { ShowPreview(SongListView::kAllTab, false); });
     ScreenPreviews::Register("SONGLIST_PREVIEW",
                              [](Engine::App&) { ShowPreview(SongListView::kAllTab, true); });
+    // The player's own songs, two made from dropped files (held in memory only: nothing is written).
+    ScreenPreviews::Register("SONGLIST_MINE", [](Engine::App&) {
+        const char* names[] = {"Harbour lights", "Kitchen Radio demo"};
+        for (int i = 0; i < 2; ++i) {
+            auto song = std::make_unique<SongData>();
+            song->LevelID = DataManager::kFirstMySongLevelId + i;
+            song->SongName = names[i];
+            song->Difficulty = SongDifficulty::Normal;
+            song->IsNewSong = i == 0;
+            song->LevelStar = i == 0 ? 0 : 2;
+            DataManager::Instance()->AddMySong(std::move(song));
+        }
+        ShowPreview(SongListView::kMySongsTab, false);
+    });
 }
 
 SongListScreen* SongListScreen::ShowPreview(int tab, bool preview) {
