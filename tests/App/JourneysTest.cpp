@@ -20,6 +20,7 @@
 
 #include "Engine/Storage/PlayerPrefs.h"
 #include "Profile/RunHistory.h"
+#include "Support/GameProcess.h"
 #include "Support/NetTestSupport.h"
 #include "Support/ServeProcess.h"
 #include "Support/TestSupport.h"
@@ -99,39 +100,18 @@ protected:
         return Finish(Launch(script, args));
     }
     pid_t Launch(const std::string& script, const std::vector<std::string>& args = {}) {
-        const std::string exe = std::string(RH_BIN_DIR) + "/rhythmora";
-        const std::string errPath = dir.file("stderr.txt");
-        std::vector<std::string> all{exe, "--headless", "--data-dir", dir.path()};
-        if (!script.empty()) all.insert(all.end(), {"--input-script", Script(script)});
+        std::vector<std::string> all;
+        if (!script.empty()) all = {"--input-script", Script(script)};
         all.insert(all.end(), args.begin(), args.end());
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            std::freopen("/dev/null", "w", stdout);
-            std::freopen(errPath.c_str(), "w", stderr);
-            ::setenv("RHYTHMORA_LOG", logLevel.c_str(), 1);
-            std::vector<char*> argv;
-            for (auto& a : all) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(exe.c_str(), argv.data());
-            ::_exit(127);
-        }
-        return pid;
+        rhtest::GameOptions options;
+        options.dataDir = dir.path();
+        options.logLevel = logLevel;
+        return rhtest::LaunchGame(options, all);
     }
     // Waits for the game to end by itself (a minute at most).
     Outcome Finish(pid_t pid) {
         Outcome o;
-        int ws = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (::waitpid(pid, &ws, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &ws, 0);
-                ADD_FAILURE() << "the game did not end by itself";
-                return o;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (WIFEXITED(ws)) o.status = WEXITSTATUS(ws);
+        o.status = rhtest::WaitForGame(pid);
         o.err = rhtest::ReadFile(dir.file("stderr.txt"));
         o.log = rhtest::ReadFile(dir.file("rhythmora.log"));
         return o;

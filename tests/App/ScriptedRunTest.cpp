@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Engine/Storage/PlayerPrefs.h"
+#include "Support/GameProcess.h"
 #include "Support/ServeProcess.h"
 #include "Support/TestSupport.h"
 
@@ -46,37 +47,13 @@ protected:
     }
     // Runs the game headless on the test's data folder with these arguments.
     Outcome Game(std::vector<std::string> args) {
-        const std::string exe = std::string(RH_BIN_DIR) + "/rhythmora";
-        const std::string errPath = dir.file("stderr.txt");
-        const std::string outPath = dir.file("stdout.txt");
-        std::vector<std::string> all{exe, "--headless", "--data-dir", dir.path()};
-        all.insert(all.end(), args.begin(), args.end());
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            std::freopen(outPath.c_str(), "w", stdout);
-            std::freopen(errPath.c_str(), "w", stderr);
-            ::setenv("RHYTHMORA_LOG", "error", 1);
-            std::vector<char*> argv;
-            for (auto& a : all) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(exe.c_str(), argv.data());
-            ::_exit(127);
-        }
+        rhtest::GameOptions options;
+        options.dataDir = dir.path();
+        options.stdoutPath = dir.file("stdout.txt");
         Outcome o;
-        int ws = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (::waitpid(pid, &ws, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &ws, 0);
-                ADD_FAILURE() << "the game did not end by itself";
-                return o;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (WIFEXITED(ws)) o.status = WEXITSTATUS(ws);
-        o.err = Slurp(errPath);
-        o.out = Slurp(outPath);
+        o.status = rhtest::WaitForGame(rhtest::LaunchGame(options, args));
+        o.err = Slurp(dir.file("stderr.txt"));
+        o.out = Slurp(options.stdoutPath);
         o.log = Slurp(dir.file("rhythmora.log"));
         return o;
     }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Screens/GameOverPanel.h"
+#include "Support/GameProcess.h"
 #include "Support/TestSupport.h"
 
 namespace {
@@ -81,40 +82,14 @@ protected:
     // `asDefault`: the folder is the game's default one (given by the environment, as a player's
     // own folder would be) rather than one given with --data-dir.
     pid_t Start(const std::string& dataDir, std::vector<std::string> args, bool asDefault = false) {
-        const std::string exe = std::string(RH_BIN_DIR) + "/rhythmora";
-        std::vector<std::string> all{exe, "--headless"};
-        if (!asDefault) all.insert(all.end(), {"--data-dir", dataDir});
-        all.insert(all.end(), args.begin(), args.end());
-        const std::string errPath = dataDir + "/stderr.txt";
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            std::freopen("/dev/null", "w", stdout);
-            std::freopen(errPath.c_str(), "w", stderr);
-            ::setenv("RHYTHMORA_LOG", "info", 1);
-            if (asDefault) ::setenv("RHYTHMORA_DATA_DIR", dataDir.c_str(), 1);
-            std::vector<char*> argv;
-            for (auto& a : all) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(exe.c_str(), argv.data());
-            ::_exit(127);
-        }
-        return pid;
+        rhtest::GameOptions options;
+        options.dataDir = dataDir;
+        options.dataDirFromEnvironment = asDefault;
+        options.logLevel = "info";
+        return rhtest::LaunchGame(options, args);
     }
     // Its exit status once it ends by itself (-1, after a kill, when it does not within 60 s).
-    int Wait(pid_t pid) {
-        int ws = 0;
-        const auto deadline = Clock::now() + std::chrono::seconds(60);
-        while (::waitpid(pid, &ws, WNOHANG) == 0) {
-            if (Clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &ws, 0);
-                ADD_FAILURE() << "the game did not end by itself";
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    }
+    int Wait(pid_t pid) { return rhtest::WaitForGame(pid); }
     // Kills it `delay` after `line` shows in its log; false when it ended before the line came.
     bool KillAfter(pid_t pid, const std::string& log, const std::string& line,
                    std::chrono::microseconds delay) {
